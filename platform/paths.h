@@ -1,0 +1,19 @@
+// Where this operating system keeps per-user folders, and how it writes paths.
+#pragma once
+
+#include <string>
+
+namespace rv::platform {
+
+// The separator the program writes between folders; both "/" and "\" are still
+// recognised where paths are split.
+constexpr char folder_separator = '/';
+
+// The folder standing in for APPDATA: APPDATA when set, else XDG_CONFIG_HOME, else
+// $HOME/.config, else ".".
+std::string app_data_folder();
+
+// The folder standing in for USERPROFILE: USERPROFILE when set, else HOME, else ".".
+std::string profile_folder();
+
+}  // namespace rv::platform

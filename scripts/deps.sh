@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need; does nothing
+# when they are all present already.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config git
+  libgtest-dev googletest
+  libfltk1.3-dev libpng-dev zlib1g-dev libsodium-dev
+  fonts-dejavu-core
+  curl openssl python3
+  openssh-client openssh-server sudo postgresql
+  xvfb xauth x11-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -q
+# Debian's images forbid starting services at install time; the tests start their own.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
