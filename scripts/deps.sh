@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev googletest
   libfltk1.3-dev libpng-dev zlib1g-dev libsodium-dev
-  fonts-dejavu-core
+  fonts-dejavu-core tzdata
   curl openssl python3
   openssh-client openssh-server sudo postgresql
   xvfb xauth x11-utils

@@ -1,0 +1,81 @@
+#include "engine/downloaded.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/text.h"
+
+namespace rv {
+
+std::string downloaded_text(const std::vector<Downloaded>& list) {
+  std::string out;
+  for (const Downloaded& d : list) {
+    out += one_line(d.key);
+    out += '\t';
+    out += one_line(d.path);
+    out += '\t';
+    out += std::to_string(d.stored_at);
+    out += '\t';
+    out += std::to_string(d.size);
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<Downloaded> parse_downloaded(const std::string& text) {
+  std::vector<Downloaded> list;
+  for (const std::string& line : split(text, '\n')) {
+    const std::vector<std::string> f = split(line, '\t');
+    if (f.size() < 4 || f[1].empty()) continue;
+    Downloaded d;
+    d.key = f[0];
+    d.path = f[1];
+    d.stored_at = to_int(f[2]);
+    d.size = to_int(f[3]);
+    list.push_back(d);
+  }
+  return list;
+}
+
+void add_downloaded(std::vector<Downloaded>& list, const Downloaded& entry) {
+  std::vector<Downloaded> kept;
+  kept.reserve(list.size() + 1);
+  for (Downloaded& d : list)
+    if (d.path != entry.path) kept.push_back(std::move(d));
+  kept.push_back(entry);
+  list.swap(kept);
+}
+
+std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t now,
+                                          int32_t days) {
+  std::vector<std::string> removed;
+  if (days <= 0) return removed;
+  const uint64_t window = static_cast<uint64_t>(days) * 86400u;
+  // The newest entry of a key is the one with the greatest time, the last in the list
+  // among equal times: one pass that keeps the later index on ties finds it. This runs
+  // on the main thread after every stored file, where a pairwise comparison of tens of
+  // thousands of entries would freeze the window.
+  std::unordered_map<std::string_view, size_t> newest;
+  newest.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto [at, inserted] = newest.emplace(list[i].key, i);
+    if (!inserted && list[i].stored_at >= list[at->second].stored_at) at->second = i;
+  }
+  std::vector<bool> keep(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int64_t t = list[i].stored_at;
+    // now - t computed without overflow; a time in the future is within the window.
+    const bool recent = t >= now || static_cast<uint64_t>(now) - static_cast<uint64_t>(t) <= window;
+    keep[i] = recent || newest.find(list[i].key)->second == i;
+  }
+  std::vector<Downloaded> kept;
+  kept.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (keep[i]) kept.push_back(std::move(list[i]));
+    else removed.push_back(std::move(list[i].path));
+  }
+  list.swap(kept);
+  return removed;
+}
+
+}  // namespace rv

@@ -1,0 +1,131 @@
+#include "engine/files.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/text.h"
+#include "engine/texts.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace rv {
+namespace {
+
+std::string in_folder(const std::string& folder, const char* const* names, int count) {
+  std::string out = folder;
+  for (int i = 0; i < count; ++i) {
+    out += platform::folder_separator;
+    out += names[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string data_folder() {
+  if (const char* redirected = std::getenv("QEL_VXQBK_CONFIG")) return redirected;
+  static const char* const names[] = {"Velmora Studio Demos", "vxqbackup"};
+  return in_folder(platform::app_data_folder(), names, 2);
+}
+
+bool sandboxed() { return std::getenv("QEL_VXQBK_CONFIG") != nullptr; }
+
+std::string default_backup_folder() {
+  const char* const names[] = {"Documents", texts().backup_folder_word.c_str()};
+  return in_folder(platform::profile_folder(), names, 2);
+}
+
+bool read_file(const std::string& path, std::string& out, size_t limit) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  out.clear();
+  char block[8192];
+  for (;;) {
+    const size_t n = std::fread(block, 1, sizeof block, file);
+    if (n == 0) break;
+    out.append(block, n);
+    if (limit != 0 && out.size() >= limit) break;
+  }
+  std::fclose(file);
+  return true;
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  return platform::replace_file(path, text, false);
+}
+
+int64_t file_size(const std::string& path) { return platform::path_size(path); }
+
+bool file_exists(const std::string& path) { return platform::path_size(path) >= 0; }
+
+bool remove_file(const std::string& path) { return platform::remove_file(path); }
+
+bool rename_file(const std::string& from, const std::string& to) {
+  return platform::rename_file(from, to);
+}
+
+bool create_folders(const std::string& folder) {
+  if (folder.empty()) return true;
+  // Every prefix that ends before a separator is a parent; the leading root and
+  // doubled separators give empty or root-only prefixes, which exist.
+  for (size_t at = folder.find_first_of("/\\", 1); at != std::string::npos;
+       at = folder.find_first_of("/\\", at + 1)) {
+    const std::string parent = folder.substr(0, at);
+    const char last = parent.back();
+    if (last == '/' || last == '\\') continue;
+    platform::make_folder(parent);
+  }
+  const char last = folder.back();
+  if (last == '/' || last == '\\') return platform::path_size(folder) >= 0;
+  return platform::make_folder(folder);
+}
+
+bool create_parent_folders(const std::string& file_path) {
+  const size_t at = file_path.find_last_of("/\\");
+  if (at == std::string::npos || at == 0) return true;
+  return create_folders(file_path.substr(0, at));
+}
+
+std::wstring widen(const std::string& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t code = c;
+    size_t length = 1;
+    if (c >= 0xC2 && c <= 0xF4) {
+      const size_t want = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      uint32_t value = c & (want == 2 ? 0x1F : want == 3 ? 0x0F : 0x07);
+      size_t k = 1;
+      for (; k < want && i + k < n; ++k) {
+        const unsigned char d = static_cast<unsigned char>(text[i + k]);
+        if ((d & 0xC0) != 0x80) break;
+        value = (value << 6) | (d & 0x3F);
+      }
+      // Overlong forms, surrogates and values beyond U+10FFFF are not valid UTF-8.
+      const bool valid = k == want && !(want == 3 && value < 0x800) &&
+                         !(want == 4 && (value < 0x10000 || value > 0x10FFFF)) &&
+                         !(value >= 0xD800 && value <= 0xDFFF);
+      if (valid) {
+        code = value;
+        length = want;
+      }
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (code >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(code);
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string exe_path() { return platform::executable_path(); }
+
+std::string history_path() { return join_path(data_folder(), "history.log"); }
+
+}  // namespace rv

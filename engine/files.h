@@ -1,0 +1,49 @@
+// The program's own data folder and whole-file reading and writing. Paths are UTF-8;
+// both "/" and "\" separate folders where a path is split.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace rv {
+
+// QEL_VXQBK_CONFIG when set (also when empty), else "Velmora Studio Demos/vxqbackup"
+// under the APPDATA stand-in.
+std::string data_folder();
+// True when QEL_VXQBK_CONFIG redirects the data folder.
+bool sandboxed();
+// Documents/<the build's backup folder word> under the USERPROFILE stand-in.
+std::string default_backup_folder();
+
+// True when the file could be opened; `out` then holds what was read (read in 8 KiB
+// blocks; with a limit other than 0 reading stops after the block that reaches it).
+// On false `out` is left as it was.
+bool read_file(const std::string& path, std::string& out, size_t limit = 0);
+// Replaces the whole file. True only when every byte was written and the new file took
+// the old one's place; a write cut short leaves the previous file as it was.
+bool write_file(const std::string& path, const std::string& text);
+// The size in bytes (64-bit), or -1 when the path cannot be examined.
+int64_t file_size(const std::string& path);
+// True when the path can be examined (a file or a folder).
+bool file_exists(const std::string& path);
+// Removes a file; false when it could not be removed (a missing file included).
+bool remove_file(const std::string& path);
+// Renames a file, replacing the target; false on failure.
+bool rename_file(const std::string& from, const std::string& to);
+
+// Creates the folder together with every missing parent folder. A folder that exists
+// already is left alone; true when the folder exists afterwards.
+bool create_folders(const std::string& folder);
+// Creates the folder a file path lies in, with its missing parents.
+bool create_parent_folders(const std::string& file_path);
+
+// UTF-8 to UTF-16 code units (a surrogate pair for characters beyond U+FFFF). A byte
+// that does not start a valid sequence stands for itself (Latin-1).
+std::wstring widen(const std::string& text);
+// The full path of the running executable.
+std::string exe_path();
+// history.log in the data folder.
+std::string history_path();
+
+}  // namespace rv

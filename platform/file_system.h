@@ -1,0 +1,25 @@
+// File-system calls the engine needs beyond stdio: 64-bit sizes, folders, the path of
+// the running executable and whole-file replacement that survives a cut-short write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rv::platform {
+
+// The size in bytes of what the path names, or -1 when it cannot be examined.
+int64_t path_size(const std::string& path);
+// Creates one folder; true when it exists afterwards (made now or before).
+bool make_folder(const std::string& path);
+bool remove_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+// The running executable's full path; "" when it cannot be found.
+std::string executable_path();
+
+// Writes `data` to a new temporary file beside `path`, flushes it to the disk and then
+// renames it over `path`, so the old file stays whole until the new one is complete.
+// With `owner_only` the file gets mode 0600 from its creation on. False, and no
+// temporary file left, when any step fails.
+bool replace_file(const std::string& path, const std::string& data, bool owner_only);
+
+}  // namespace rv::platform

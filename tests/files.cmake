@@ -1,0 +1,10 @@
+# Data folder, files and secrets, settings file, stored-file list and retention,
+# schedule, listing merge.
+tidewell_test(files
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/files_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/secrets_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/settings_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/downloaded_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/schedule_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/merge_test.cpp)

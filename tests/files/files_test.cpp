@@ -1,0 +1,232 @@
+// Data folder, whole-file reading and writing, sizes and paths.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "engine/files.h"
+#include "engine/texts.h"
+#include "files/scoped_env.h"
+#include "platform/paths.h"
+#include "platform/write_fault.h"
+
+namespace {
+
+const std::string sep(1, rv::platform::folder_separator);
+
+std::string slurp(const std::string& path) {
+  std::string text = "unread";
+  rv::read_file(path, text);
+  return text;
+}
+
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DataFolder, RedirectedByConfigVariable) {
+  {
+    ScopedEnv config("QEL_VXQBK_CONFIG", std::string("/tmp/some where/é"));
+    EXPECT_EQ(rv::data_folder(), "/tmp/some where/é");
+    EXPECT_TRUE(rv::sandboxed());
+    EXPECT_EQ(rv::history_path(), "/tmp/some where/é" + sep + "history.log");
+  }
+  {
+    // Set but empty still redirects: files land in the working folder.
+    ScopedEnv config("QEL_VXQBK_CONFIG", std::string());
+    EXPECT_EQ(rv::data_folder(), "");
+    EXPECT_TRUE(rv::sandboxed());
+    EXPECT_EQ(rv::history_path(), "history.log");
+  }
+}
+
+TEST(DataFolder, FollowsTheAppDataStandInAndItsFallbacks) {
+  ScopedEnv config("QEL_VXQBK_CONFIG", std::nullopt);
+  const std::string tail = sep + "Velmora Studio Demos" + sep + "vxqbackup";
+  EXPECT_FALSE(rv::sandboxed());
+  {
+    ScopedEnv appdata("APPDATA", std::string("/a/roaming"));
+    EXPECT_EQ(rv::data_folder(), "/a/roaming" + tail);
+  }
+  ScopedEnv appdata("APPDATA", std::nullopt);
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::string("/x/conf"));
+    EXPECT_EQ(rv::data_folder(), "/x/conf" + tail);
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+  {
+    ScopedEnv home("HOME", std::string("/home/ana"));
+    EXPECT_EQ(rv::data_folder(), "/home/ana" + sep + ".config" + tail);
+  }
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(rv::data_folder(), "." + tail);
+}
+
+TEST(DataFolder, DefaultBackupFolderIsDocumentsUnderTheProfile) {
+  const std::string word =
+      rv::texts().lang == "es" ? "Respaldos Vantory" : "Vantory backups";
+  {
+    ScopedEnv profile("USERPROFILE", std::string("/u/ana"));
+    EXPECT_EQ(rv::default_backup_folder(), "/u/ana" + sep + "Documents" + sep + word);
+  }
+  ScopedEnv profile("USERPROFILE", std::nullopt);
+  {
+    ScopedEnv home("HOME", std::string("/home/ana"));
+    EXPECT_EQ(rv::default_backup_folder(), "/home/ana" + sep + "Documents" + sep + word);
+  }
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(rv::default_backup_folder(), "." + sep + "Documents" + sep + word);
+}
+
+TEST(Files, ReadFileReadsInBlocksUpToTheLimit) {
+  TempDataFolder dir;
+  const std::string path = dir.file("big.bin");
+  std::string data(20000, 'x');
+  data[0] = '\0';  // bytes, not text
+  ASSERT_TRUE(rv::write_file(path, data));
+
+  std::string out;
+  ASSERT_TRUE(rv::read_file(path, out, 5));
+  EXPECT_EQ(out.size(), 8192u);
+  ASSERT_TRUE(rv::read_file(path, out, 0));
+  EXPECT_EQ(out, data);
+  ASSERT_TRUE(rv::read_file(path, out, 20000));
+  EXPECT_EQ(out.size(), 20000u);
+
+  std::string kept = "kept";
+  EXPECT_FALSE(rv::read_file(dir.file("missing"), kept));
+  EXPECT_EQ(kept, "kept");
+
+  ASSERT_TRUE(rv::write_file(path, ""));
+  out = "old";
+  ASSERT_TRUE(rv::read_file(path, out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(Files, WriteFileReplacesAndReportsFailure) {
+  TempDataFolder dir;
+  const std::string path = dir.file("settings.tsv");
+  ASSERT_TRUE(rv::write_file(path, "first\n"));
+  ASSERT_TRUE(rv::write_file(path, "second, longer\n"));
+  EXPECT_EQ(slurp(path), "second, longer\n");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.tsv"});
+  // The replacement keeps the old file's permissions.
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(rv::write_file(path, "third\n"));
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A folder that does not exist is not created by the write itself.
+  EXPECT_FALSE(rv::write_file(dir.file("no/such/file"), "x"));
+  // A folder in the file's place cannot be replaced.
+  ASSERT_TRUE(rv::create_folders(dir.file("taken")));
+  EXPECT_FALSE(rv::write_file(dir.file("taken"), "x"));
+}
+
+// A write cut short (full disk, crash, power cut) must leave the previous file whole.
+TEST(Files, WriteCutShortKeepsTheOldFile) {
+  TempDataFolder dir;
+  const std::string path = dir.file("settings.tsv");
+  const std::string old_text = "base\thttps://panel.example\nfolder\t/b\n";
+  ASSERT_TRUE(rv::write_file(path, old_text));
+
+  for (int64_t cut : {0, 1, 7, 30}) {
+    rv::platform::set_write_fault(cut);
+    const bool ok = rv::write_file(path, std::string(4000, 'n'));
+    rv::platform::set_write_fault(-1);
+    EXPECT_FALSE(ok) << cut;
+    EXPECT_EQ(slurp(path), old_text) << cut;
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.tsv"}) << cut;
+  }
+  // A fault that allows every byte is no fault.
+  rv::platform::set_write_fault(3);
+  EXPECT_TRUE(rv::write_file(path, "abc"));
+  rv::platform::set_write_fault(-1);
+  EXPECT_EQ(slurp(path), "abc");
+  // A new file cut short leaves nothing behind.
+  rv::platform::set_write_fault(2);
+  EXPECT_FALSE(rv::write_file(dir.file("downloaded.tsv"), "k\t/p\t1\t2\n"));
+  rv::platform::set_write_fault(-1);
+  EXPECT_FALSE(rv::file_exists(dir.file("downloaded.tsv")));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.tsv"});
+}
+
+TEST(Files, SizesAndExistence) {
+  TempDataFolder dir;
+  EXPECT_EQ(rv::file_size(dir.file("missing")), -1);
+  EXPECT_FALSE(rv::file_exists(dir.file("missing")));
+  ASSERT_TRUE(rv::write_file(dir.file("empty"), ""));
+  EXPECT_EQ(rv::file_size(dir.file("empty")), 0);
+  EXPECT_TRUE(rv::file_exists(dir.file("empty")));
+  EXPECT_TRUE(rv::file_exists(dir.path()));  // a folder exists too
+
+  // 5 GiB, sparse: beyond what a 32-bit length holds.
+  const std::string big = dir.file("five-gib.bin");
+  const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 5368709120LL), 0);
+  ::close(fd);
+  EXPECT_EQ(rv::file_size(big), 5368709120LL);
+}
+
+TEST(Files, CreateFoldersMakesMissingParents) {
+  TempDataFolder dir;
+  const std::string deep = dir.file("a/b/c é");
+  EXPECT_TRUE(rv::create_folders(deep));
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_TRUE(rv::create_folders(deep));  // already there
+  EXPECT_TRUE(rv::create_folders(deep + "/"));
+
+  // A backslash separates folders too.
+  EXPECT_TRUE(rv::create_parent_folders(dir.file("x\\y/file.dump")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("x")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("x\\y")));
+
+  // A file in the way: the folder cannot be made, and the write after it fails.
+  ASSERT_TRUE(rv::write_file(dir.file("plain"), "x"));
+  EXPECT_FALSE(rv::create_folders(dir.file("plain/sub")));
+  EXPECT_FALSE(rv::write_file(dir.file("plain/sub/f"), "x"));
+}
+
+TEST(Files, RemoveAndRename) {
+  TempDataFolder dir;
+  ASSERT_TRUE(rv::write_file(dir.file("a.part"), "data"));
+  EXPECT_TRUE(rv::rename_file(dir.file("a.part"), dir.file("a")));
+  EXPECT_EQ(slurp(dir.file("a")), "data");
+  EXPECT_TRUE(rv::remove_file(dir.file("a")));
+  EXPECT_FALSE(rv::remove_file(dir.file("a")));
+}
+
+TEST(Files, WidenGivesUtf16Units) {
+  EXPECT_EQ(rv::widen(""), L"");
+  EXPECT_EQ(rv::widen("abc"), L"abc");
+  const std::wstring accented = rv::widen("Documents\\Respaldos ñé");
+  EXPECT_EQ(accented.size(), 22u);
+  EXPECT_EQ(accented[20], static_cast<wchar_t>(0xF1));
+  EXPECT_EQ(accented[21], static_cast<wchar_t>(0xE9));
+  EXPECT_EQ(rv::widen("\xE2\x82\xAC"), std::wstring(1, static_cast<wchar_t>(0x20AC)));
+  // Beyond the basic plane: a surrogate pair.
+  const std::wstring emoji = rv::widen("\xF0\x9F\x98\x80");
+  ASSERT_EQ(emoji.size(), 2u);
+  EXPECT_EQ(emoji[0], static_cast<wchar_t>(0xD83D));
+  EXPECT_EQ(emoji[1], static_cast<wchar_t>(0xDE00));
+  // Invalid bytes stand for themselves; the text after them is intact.
+  EXPECT_EQ(rv::widen("a\xFF" "b"), (std::wstring{L'a', static_cast<wchar_t>(0xFF), L'b'}));
+  EXPECT_EQ(rv::widen("\xC3"), std::wstring(1, static_cast<wchar_t>(0xC3)));
+}
+
+TEST(Files, ExePathIsThisTestBinary) {
+  const std::string exe = rv::exe_path();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.front(), '/');
+  EXPECT_EQ(std::filesystem::path(exe).filename().string().rfind("files_", 0), 0u) << exe;
+  EXPECT_GT(rv::file_size(exe), 0);
+}
+
+}  // namespace
