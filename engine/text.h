@@ -18,7 +18,7 @@ bool ends_with(const std::string& text, const std::string& suffix);
 // Tabs and line ends become blanks, then trimmed: safe for one field of a TSV line.
 std::string one_line(const std::string& text);
 int64_t now();
-// A lenient number reader: leading blanks, a sign, digits, a fraction; no exponent.
+// A lenient number reader: leading spaces, a sign, digits, a fraction; no exponent.
 double to_number(const std::string& text);
 int64_t to_int(const std::string& text);
 std::string url_encode(const std::string& text);
