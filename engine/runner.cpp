@@ -1,0 +1,49 @@
+#include "engine/runner.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/runner_timings.h"
+
+namespace rv {
+
+RunnerTimings& runner_timings() {
+  static RunnerTimings timings;
+  return timings;
+}
+
+void Runner::run(const Emit& emit, const std::atomic<bool>& cancel) {
+  for (const Job& job : jobs) {
+    if (cancel.load()) break;
+    if (job.server_id > 0)
+      dump_database(job, emit, cancel);
+    else
+      backup_instance(job.id, job.name, emit, cancel);
+  }
+  Ev done;
+  done.kind = finished;
+  emit(done);
+}
+
+void emit_state(const Emit& emit, int32_t id, int32_t state, const std::string& text) {
+  Ev ev;
+  ev.kind = update;
+  ev.id = id;
+  ev.state = state;
+  ev.text = text;
+  emit(ev);
+}
+
+void emit_error(const Emit& emit, const Job& job, const std::string& text) {
+  emit_state(emit, job.id, failed, text);
+}
+
+void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel) {
+  const auto step = std::chrono::milliseconds(runner_timings().step_ms);
+  for (int64_t i = 0; i < int64_t{seconds} * 10; ++i) {
+    if (cancel.load()) return;
+    std::this_thread::sleep_for(step);
+  }
+}
+
+}  // namespace rv

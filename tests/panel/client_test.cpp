@@ -1,0 +1,298 @@
+// The curl configuration texts, the reading of curl's output and the panel client's pure
+// functions: no network involved.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "engine/curl.h"
+#include "engine/panel.h"
+#include "engine/texts.h"
+
+namespace {
+
+bool spanish() { return rv::texts().lang == "es"; }
+
+TEST(CurlConfig, NewBackupRequest) {
+  rv::Request r;
+  r.base = "https://panel.example.com";
+  r.token = "abc";
+  r.method = "POST";
+  r.path = "/api/instances/3/backup/";
+  r.body = "include_filestore=false";
+  r.max_time = 60;
+  EXPECT_EQ(rv::curl_config(r),
+            "url = \"https://panel.example.com/api/instances/3/backup/\"\n"
+            "request = \"POST\"\n"
+            "header = \"Authorization: Bearer abc\"\n"
+            "header = \"Accept: application/json\"\n"
+            "data = \"include_filestore=false\"\n"
+            "silent\n"
+            "show-error\n"
+            "location\n"
+            "connect-timeout = 15\n"
+            "max-time = 60\n"
+            "user-agent = \"VelmoraStudio-VantoryBackups/1.0\"\n"
+            "write-out = \"\\n%{http_code}\"\n");
+}
+
+TEST(CurlConfig, DownloadRequest) {
+  rv::Request r;
+  r.base = "https://panel.example.com";
+  r.token = "abc";
+  r.path = "/api/backups/9/download/";
+  r.output = "C:\\Users\\x\\a.zip.part";
+  r.max_time = 0;
+  EXPECT_EQ(rv::curl_config(r),
+            "url = \"https://panel.example.com/api/backups/9/download/\"\n"
+            "header = \"Authorization: Bearer abc\"\n"
+            "header = \"Accept: application/json\"\n"
+            "silent\n"
+            "show-error\n"
+            "location\n"
+            "connect-timeout = 15\n"
+            "speed-limit = 1\n"
+            "speed-time = 300\n"
+            "user-agent = \"VelmoraStudio-VantoryBackups/1.0\"\n"
+            "output = \"C:\\\\Users\\\\x\\\\a.zip.part\"\n"
+            "write-out = \"\\n%{http_code}\"\n");
+}
+
+TEST(CurlConfig, QuotingAndEdgeLines) {
+  EXPECT_EQ(rv::curl_quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(rv::curl_quote("line\r\nbreak\ttab ñ"), "\"linebreak\ttab ñ\"");
+  EXPECT_EQ(rv::curl_quote(""), "\"\"");
+
+  rv::Request r;  // defaults: GET, 60 s
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.max_time, 60);
+  r.base = "http://localhost:8000";
+  r.path = "/api/instances/";
+  r.token = "to\"ken";
+  std::string c = rv::curl_config(r);
+  EXPECT_NE(c.find("header = \"Authorization: Bearer to\\\"ken\"\n"), std::string::npos);
+  EXPECT_NE(c.find("max-time = 60\n"), std::string::npos);
+  EXPECT_EQ(c.find("request = "), std::string::npos);
+  EXPECT_EQ(c.find("data = "), std::string::npos);
+  EXPECT_EQ(c.find("output = "), std::string::npos);
+
+  r.token.clear();
+  r.method = "POST";
+  c = rv::curl_config(r);
+  EXPECT_NE(c.find("header = \"Authorization: Bearer \"\n"), std::string::npos);
+  EXPECT_NE(c.find("data = \"\"\n"), std::string::npos);
+
+  r.method = "GET";
+  r.body = "x=1";  // a body is sent with any method
+  EXPECT_NE(rv::curl_config(r).find("data = \"x=1\"\n"), std::string::npos);
+}
+
+TEST(CurlOutput, Readings) {
+  const std::string unreadable = spanish() ? "El panel contestó algo que no entiendo"
+                                           : "The panel answered something I don't understand";
+  const std::string no_curl = spanish() ? "No encuentro curl" : "curl not found";
+  struct Case {
+    std::string output;
+    int exit_code;
+    int status;
+    std::string body, error;
+  } cases[] = {
+      {"[{\"id\": 1}]\n200", 0, 200, "[{\"id\": 1}]", ""},
+      {"curl: (6) Could not resolve host: panel.invalid\n000", 6, 0,
+       "curl: (6) Could not resolve host: panel.invalid", "Could not resolve host: panel.invalid"},
+      {"[]\n200", -1, -1, "[]", no_curl},
+      {"200", 0, 200, "", ""},
+      {"", 0, 0, "", unreadable},
+      {"\n201abc", 0, 201, "", ""},
+      {"body\r\n  404  ", 0, 404, "body\r", ""},
+      {"  partial  \nlast words\n000", 0, 0, "  partial  \nlast words", "last words"},
+      {"curl: no number here\n000", 7, 0, "curl: no number here", "curl: no number here"},
+      {"<html>\nnot a status", 0, 0, "<html>", "<html>"},
+      {"<html></html>\n502", 56, 502, "<html></html>", ""},  // exit code ignored with a status
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const rv::Response r = rv::parse_curl_output(c.output, c.exit_code);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST(CurlTransport, TempCounterIsSharedAndAtomic) {
+  EXPECT_EQ(rv::temp_counter().load(), 0);  // nothing in this binary took a number yet
+  std::set<int32_t> seen;
+  std::vector<int32_t> taken(4000);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 1000; ++i) taken[t * 1000 + i] = rv::temp_counter().fetch_add(1);
+    });
+  for (auto& t : threads) t.join();
+  seen.insert(taken.begin(), taken.end());
+  EXPECT_EQ(seen.size(), 4000u);
+  EXPECT_EQ(*seen.begin(), 0);
+  EXPECT_EQ(*seen.rbegin(), 3999);
+}
+
+TEST(PanelAddress, Normalisation) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"panel.example.com", "https://panel.example.com"},
+      {"  https://panel.example.com/api/ \t\r\n", "https://panel.example.com"},
+      {"http://localhost:8000", "http://localhost:8000"},
+      {"HTTP://127.0.0.1:9000//", "HTTP://127.0.0.1:9000"},
+      {"https://panel.example.com/API", "https://panel.example.com"},
+      {"https://panel.example.com/api//", "https://panel.example.com"},
+      {"panel.example.com/sub/path/", "https://panel.example.com/sub/path"},
+      {"https://intranet/v1.2", "https://intranet/v1.2"},  // a dot anywhere after the scheme
+      {"localhost", "https://localhost"},
+      {"no vale", ""},
+      {"", ""},
+      {"   ", ""},
+      {"intranet", ""},
+      {"https://intranet/", ""},
+  };
+  for (const auto& [typed, expected] : cases)
+    EXPECT_EQ(rv::normalize_panel_address(typed), expected) << "typed: " << typed;
+}
+
+TEST(PanelPaths, Requests) {
+  EXPECT_EQ(rv::instances_path(), "/api/instances/");
+  EXPECT_EQ(rv::new_backup_path(194), "/api/instances/194/backup/");
+  EXPECT_EQ(rv::task_path(5), "/api/tasks/5/");
+  EXPECT_EQ(rv::backups_path("mi instancia/1"), "/api/backups/?instance=mi%20instancia%2F1");
+  EXPECT_EQ(rv::download_path(9), "/api/backups/9/download/");
+}
+
+rv::Json parsed(const std::string& text) {
+  rv::Json v;
+  EXPECT_TRUE(rv::parse_json(text, v)) << text;
+  return v;
+}
+
+TEST(PanelJson, Instances) {
+  const std::string array =
+      R"([{"id": 194, "name": "acme\tprod", "odoo_version": "17.0", "status": "running", "x": 1},
+          {"id": "190", "name": "beta", "odoo_version": 20.0, "status": "stopped"},
+          {"id": 0, "name": "zero"}, {"id": 5, "name": "  "}, 7, "text"])";
+  for (const std::string& text : {array, "{\"count\": 6, \"results\": " + array + "}"}) {
+    const auto rows = rv::instances_from_json(parsed(text));
+    ASSERT_EQ(rows.size(), 2u) << text;
+    EXPECT_EQ(rows[0].id, 194);
+    EXPECT_EQ(rows[0].name, "acme prod");
+    EXPECT_EQ(rows[0].odoo_version, "17.0");
+    EXPECT_EQ(rows[0].status, "running");
+    EXPECT_EQ(rows[1].id, 190);
+    EXPECT_EQ(rows[1].odoo_version, "20");
+    EXPECT_EQ(rows[1].status, "stopped");
+    for (const auto& row : rows) {
+      EXPECT_TRUE(row.marked);
+      EXPECT_EQ(row.server_id, 0);
+      EXPECT_EQ(row.state, rv::idle);
+    }
+  }
+  // An object without a "results" array is walked through its member values.
+  EXPECT_EQ(rv::instances_from_json(parsed(R"({"a": {"id": 3, "name": "x"}})")).size(), 1u);
+  EXPECT_TRUE(rv::instances_from_json(parsed("\"x\"")).empty());
+  EXPECT_TRUE(rv::instances_from_json(parsed("[]")).empty());
+}
+
+TEST(PanelJson, BackupsAndNewest) {
+  const auto list = rv::backups_from_json(parsed(
+      R"([{"id": 7, "instance": "acme", "filename": "a.zip", "created_at": "2026-11-22T03:00:00+01:00",
+           "file_size": 1234, "include_filestore": false},
+          {"id": 9, "instance": "acme", "filename": "b.zip", "created_at": "2026-11-23T03:00:00+01:00",
+           "file_size": 99999999999, "include_filestore": true},
+          {"id": 10, "filename": ""}, {"id": 0, "filename": "c.zip"}])"));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, 7);
+  EXPECT_EQ(list[0].instance, "acme");
+  EXPECT_FALSE(list[0].include_filestore);
+  EXPECT_EQ(rv::newest_backup(list), 1);
+  EXPECT_EQ(list[1].file_size, 99999999999LL);
+  EXPECT_TRUE(list[1].include_filestore);
+  EXPECT_EQ(rv::newest_backup({}), -1);
+
+  std::vector<rv::Backup> same(2);
+  same[0].created_at = same[1].created_at = "2026-01-01T00:00:00Z";
+  EXPECT_EQ(rv::newest_backup(same), 0);
+  same[1].created_at += "x";  // a prefix is smaller
+  EXPECT_EQ(rv::newest_backup(same), 1);
+
+  const auto flags = rv::backups_from_json(parsed(
+      R"({"results": [{"id": 1, "filename": "f", "include_filestore": "1", "file_size": "42.9"},
+                      {"id": 2, "filename": "f", "include_filestore": "yes"},
+                      {"id": 3, "filename": "f", "include_filestore": 2}]})"));
+  ASSERT_EQ(flags.size(), 3u);
+  EXPECT_TRUE(flags[0].include_filestore);
+  EXPECT_EQ(flags[0].file_size, 42);
+  EXPECT_FALSE(flags[1].include_filestore);
+  EXPECT_TRUE(flags[2].include_filestore);
+}
+
+TEST(PanelJson, TaskIdAndTaskError) {
+  EXPECT_EQ(rv::task_id_from_json(parsed(R"({"task_id": 5})")), 5);
+  EXPECT_EQ(rv::task_id_from_json(parsed(R"({"task_id": "5"})")), 5);
+  EXPECT_EQ(rv::task_id_from_json(parsed(R"({"task_id": true})")), 0);
+  EXPECT_EQ(rv::task_id_from_json(parsed(R"({})")), 0);
+
+  EXPECT_EQ(rv::task_error_text(parsed(R"({"status": "failed", "result": {"error": "disk full"}})")),
+            "disk full");
+  EXPECT_EQ(rv::task_error_text(parsed(
+                R"({"status": "failed", "result": {}, "log": "start\npg_dump: error: disk full\n\n"})")),
+            "pg_dump: error: disk full");
+  EXPECT_EQ(rv::task_error_text(parsed(R"({"result": "out\tof space", "log": "ignored"})")),
+            "out of space");
+  EXPECT_EQ(rv::task_error_text(parsed(R"({"result": " ", "log": " \n "})")), "");
+  const std::string long_text(250, 'x');
+  EXPECT_EQ(rv::task_error_text(parsed("{\"result\": \"" + long_text + "\"}")),
+            std::string(200, 'x') + "\xe2\x80\xa6");
+}
+
+TEST(PanelErrors, Messages) {
+  const bool es = spanish();
+  auto response = [](int status, const std::string& body, const std::string& error = "") {
+    rv::Response r;
+    r.status = status;
+    r.body = body;
+    r.error = error;
+    return r;
+  };
+  const std::string detail = R"({"detail": "Boom"})";
+  struct Case {
+    rv::Response r;
+    bool creating;
+    std::string es, en;
+  } cases[] = {
+      {response(0, "", "Could not resolve host: x"), false,
+       "No se puede conectar con el panel: Could not resolve host: x",
+       "Can't connect to the panel: Could not resolve host: x"},
+      {response(401, detail), false,
+       "El panel no acepta el token: puede estar mal escrito, haber caducado o faltarle la "
+       "verificación en dos pasos",
+       "The panel does not accept the token: it may be mistyped, expired or missing two-step "
+       "verification"},
+      {response(403, detail), true,
+       "El token es de solo lectura y no puede crear respaldos: desmarque «Crear un respaldo "
+       "nuevo» o use otro token",
+       "The token is read-only and can't make backups: untick “Make a new backup” or use "
+       "another token"},
+      {response(403, detail), false, "El token no tiene permiso para los respaldos de esta instancia",
+       "The token has no permission for the backups of this instance"},
+      {response(404, detail), false, "El panel no lo encuentra (¿es correcta la dirección?)",
+       "The panel can't find it (is the address right?)"},
+      {response(429, ""), false, "El panel pide esperar un poco: demasiadas peticiones",
+       "The panel asks to wait a little: too many requests"},
+      {response(-1, "", "x"), false, "No encuentro curl", "curl not found"},
+      {response(500, "  " + detail + "\n"), false, "El panel contestó 500: Boom",
+       "The panel answered 500: Boom"},
+      {response(500, "<html>Boom</html>"), true, "El panel contestó 500", "The panel answered 500"},
+      {response(502, R"({"detail": "a\nb"})"), false, "El panel contestó 502: a b",
+       "The panel answered 502: a b"},
+      {response(201, R"({"other": 1})"), true, "El panel contestó 201", "The panel answered 201"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rv::panel_error_text(c.r, c.creating), es ? c.es : c.en) << c.r.status;
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The panel tests' stand-in for the Vantory panel: fake_panel.py started once per test
+// binary on free loopback ports (HTTP and HTTPS), told per test how to answer.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/json.h"
+
+namespace fake {
+
+// The token the fake panel accepts unless a script names another.
+inline const std::string kToken = "tok-123";
+
+// The answers of one test, turned into the server's config.json.
+struct Script {
+  std::string token = kToken;
+  std::vector<std::pair<std::string, std::vector<std::string>>> routes;
+
+  // `key` is the method, a blank and the path with its query; the answers are used in
+  // turn and the last one repeats.
+  Script& on(const std::string& key, std::vector<std::string> answers);
+  std::string text() const;
+};
+
+// A JSON text for a string value.
+std::string quoted(const std::string& text);
+// An answer with a JSON value as its body.
+std::string json(int status, const std::string& value);
+// An answer with a text body of the given content type.
+std::string text(int status, const std::string& body, const std::string& type = "text/plain");
+// An answer whose body is a generated file of `size` bytes; `extra` adds members such as
+// "\"length\": 2048" (a promise the body does not keep) or "\"rate\": 1000".
+std::string file(int64_t size, const std::string& extra = "");
+
+class Panel {
+ public:
+  // The one server of this test binary, started on first use.
+  static Panel& get();
+
+  const std::string& http() const { return http_; }    // "http://127.0.0.1:<port>"
+  const std::string& https() const { return https_; }  // "https://localhost:<port>"
+  const std::string& ca_file() const { return ca_file_; }
+  const std::string& folder() const { return dir_; }
+
+  // Replaces the answers and forgets the requests seen so far.
+  void set(const Script& script);
+  // The requests seen since the last set, in order: objects with "method", "path",
+  // "authorization", "accept", "user_agent", "content_type", "body" and "tls".
+  std::vector<rv::Json> requests() const;
+  // "METHOD path" of each request since the last set.
+  std::vector<std::string> request_lines() const;
+
+  ~Panel();
+
+ private:
+  Panel();
+  std::string dir_, http_, https_, ca_file_;
+  long pid_ = -1;
+  int keep_alive_ = -1;  // write end of the server's standard input
+};
+
+// A new empty folder below the binary's temporary folder.
+std::string temp_folder(const std::string& tag);
+
+}  // namespace fake

@@ -1,0 +1,287 @@
+// The real curl against the fake panel: listings in both answer forms, every refused
+// answer, HTTPS with the test's own certificate, curl missing, a name that does not
+// resolve, and two requests at once.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/curl.h"
+#include "engine/panel.h"
+#include "engine/texts.h"
+#include "fake_panel.h"
+#include "platform/process.h"
+
+namespace {
+
+using fake::Panel;
+using fake::Script;
+
+bool spanish() { return rv::texts().lang == "es"; }
+
+const std::string kInstances =
+    R"([{"id": 194, "name": "acme", "odoo_version": "17.0", "status": "running", "extra": true},
+        {"id": 0, "name": "nobody"},
+        {"id": 190, "name": "beta", "odoo_version": "20.0", "status": "stopped"}])";
+
+void expect_two_instances(const rv::Ev& ev) {
+  EXPECT_EQ(ev.kind, rv::listing);
+  EXPECT_EQ(ev.server_id, 0);
+  EXPECT_EQ(ev.text, "");
+  ASSERT_EQ(ev.rows.size(), 2u);
+  EXPECT_EQ(ev.rows[0].id, 194);
+  EXPECT_EQ(ev.rows[0].name, "acme");
+  EXPECT_EQ(ev.rows[0].odoo_version, "17.0");
+  EXPECT_EQ(ev.rows[1].id, 190);
+  EXPECT_EQ(ev.rows[1].status, "stopped");
+}
+
+TEST(PanelTransport, ListsInstancesWithTheProgramsHeaders) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  expect_two_instances(rv::list_instances(panel.http(), fake::kToken));
+
+  const auto seen = panel.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].get("method").as_text(), "GET");
+  EXPECT_EQ(seen[0].get("path").as_text(), "/api/instances/");
+  EXPECT_EQ(seen[0].get("authorization").as_text(), "Bearer tok-123");
+  EXPECT_EQ(seen[0].get("accept").as_text(), "application/json");
+  EXPECT_EQ(seen[0].get("user_agent").as_text(), "VelmoraStudio-VantoryBackups/1.0");
+  EXPECT_EQ(seen[0].get("tls").as_text(), "false");
+}
+
+TEST(PanelTransport, ListsPaginatedInstancesOverHttps) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/",
+                        {fake::json(200, "{\"count\": 3, \"next\": \"http://x/?page=2\", "
+                                         "\"results\": " + kInstances + "}")}));
+  const std::string base = rv::normalize_panel_address(panel.https() + "/api/");
+  EXPECT_EQ(base, panel.https());
+  expect_two_instances(rv::list_instances(base, fake::kToken));
+  const auto seen = panel.requests();
+  ASSERT_EQ(seen.size(), 1u);  // the first page only
+  EXPECT_EQ(seen[0].get("tls").as_text(), "true");
+}
+
+TEST(PanelTransport, UntrustedCertificateIsNoConnection) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  setenv("CURL_CA_BUNDLE", (panel.folder() + "/missing.pem").c_str(), 1);
+  const rv::Ev ev = rv::list_instances(panel.https(), fake::kToken);
+  setenv("CURL_CA_BUNDLE", panel.ca_file().c_str(), 1);
+  const std::string prefix =
+      spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ";
+  EXPECT_TRUE(ev.rows.empty());
+  EXPECT_EQ(ev.text.rfind(prefix, 0), 0u) << ev.text;
+  EXPECT_GT(ev.text.size(), prefix.size());
+  EXPECT_EQ(ev.text.find("curl:"), std::string::npos) << ev.text;
+}
+
+TEST(PanelTransport, RefusedListingsGiveTheirMessages) {
+  Panel& panel = Panel::get();
+  const bool es = spanish();
+  struct Case {
+    std::string answer;
+    std::string token;
+    std::string es, en;
+  } cases[] = {
+      {fake::json(200, "[]"), fake::kToken, "", ""},
+      {fake::json(200, kInstances), "wrong",  // the fake panel's own 401 with a detail
+       "El panel no acepta el token: puede estar mal escrito, haber caducado o faltarle la "
+       "verificación en dos pasos",
+       "The panel does not accept the token: it may be mistyped, expired or missing two-step "
+       "verification"},
+      {fake::json(403, R"({"detail": "no"})"), fake::kToken,
+       "El token no tiene permiso para los respaldos de esta instancia",
+       "The token has no permission for the backups of this instance"},
+      {fake::json(404, R"({"detail": "Not found."})"), fake::kToken,
+       "El panel no lo encuentra (¿es correcta la dirección?)",
+       "The panel can't find it (is the address right?)"},
+      {fake::json(429, R"({"detail": "Throttled."})"), fake::kToken,
+       "El panel pide esperar un poco: demasiadas peticiones",
+       "The panel asks to wait a little: too many requests"},
+      {fake::json(500, R"({"detail": "Boom"})"), fake::kToken, "El panel contestó 500: Boom",
+       "The panel answered 500: Boom"},
+      {fake::text(500, "Internal Server Error"), fake::kToken, "El panel contestó 500",
+       "The panel answered 500"},
+      {fake::text(200, "<!DOCTYPE html><html><body>Login</body></html>", "text/html"),
+       fake::kToken, "El panel contestó algo que no entiendo",
+       "The panel answered something I don't understand"},
+      {fake::text(200, "{\"id\": "), fake::kToken, "El panel contestó algo que no entiendo",
+       "The panel answered something I don't understand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    panel.set(Script().on("GET /api/instances/", {c.answer}));
+    const rv::Ev ev = rv::list_instances(panel.http(), c.token);
+    EXPECT_EQ(ev.text, es ? c.es : c.en);
+    EXPECT_TRUE(ev.rows.empty());
+    EXPECT_EQ(ev.kind, rv::listing);
+  }
+}
+
+TEST(PanelTransport, RedirectIsFollowed) {
+  Panel& panel = Panel::get();
+  panel.set(Script()
+                .on("GET /api/instances/", {"{\"redirect\": \"/api/v2/instances/\"}"})
+                .on("GET /api/v2/instances/", {fake::json(200, kInstances)}));
+  expect_two_instances(rv::list_instances(panel.http(), fake::kToken));
+  EXPECT_EQ(panel.request_lines(),
+            (std::vector<std::string>{"GET /api/instances/", "GET /api/v2/instances/"}));
+}
+
+TEST(PanelTransport, PostSendsItsFormBody) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("POST /api/instances/3/backup/", {fake::json(201, R"({"task_id": 5})")}));
+  rv::Request r;
+  r.base = panel.http();
+  r.token = fake::kToken;
+  r.method = "POST";
+  r.path = rv::new_backup_path(3);
+  r.body = "include_filestore=true";
+  const rv::Response answer = rv::perform_request(r);
+  EXPECT_EQ(answer.status, 201);
+  EXPECT_EQ(answer.body, R"({"task_id": 5})");
+  EXPECT_EQ(answer.error, "");
+  const auto seen = panel.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].get("body").as_text(), "include_filestore=true");
+  EXPECT_EQ(seen[0].get("content_type").as_text(), "application/x-www-form-urlencoded");
+}
+
+int closed_port() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+TEST(PanelTransport, NobodyListening) {
+  const rv::Ev ev =
+      rv::list_instances("http://127.0.0.1:" + std::to_string(closed_port()), fake::kToken);
+  const std::string prefix =
+      spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ";
+  EXPECT_EQ(ev.text.rfind(prefix + "Failed to connect to 127.0.0.1 port", 0), 0u) << ev.text;
+}
+
+TEST(PanelTransport, CurlNotOnPath) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  const std::string path = std::getenv("PATH");
+  const std::string empty = fake::temp_folder("no-curl");
+  setenv("PATH", empty.c_str(), 1);
+  std::string out = "old";
+  const int32_t code = rv::run_curl("url = \"" + panel.http() + "/api/instances/\"\n", out);
+  const rv::Ev ev = rv::list_instances(panel.http(), fake::kToken);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ev.text, spanish() ? "No encuentro curl" : "curl not found");
+  EXPECT_TRUE(panel.requests().empty());
+}
+
+// Run in an empty network namespace, where the lookup fails without leaving the machine.
+TEST(PanelTransport, NameThatDoesNotResolve) {
+  const std::string expected =
+      (spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ") +
+      std::string("Could not resolve host: panel.invalid");
+  if (std::getenv("TIDEWELL_IN_EMPTY_NETWORK")) {
+    const rv::Ev ev = rv::list_instances("https://panel.invalid", fake::kToken);
+    EXPECT_EQ(ev.text, expected);
+    return;
+  }
+  int out[2];
+  ASSERT_TRUE(rv::platform::open_pipe(out));
+  rv::platform::ChildSpec spec;
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  spec.argv = {"unshare", "--net", self,
+               "--gtest_filter=PanelTransport.NameThatDoesNotResolve"};
+  spec.own_env = true;
+  spec.env = rv::platform::environment();
+  rv::platform::set_env_entry(spec.env, "TIDEWELL_IN_EMPTY_NETWORK", "1");
+  spec.out = spec.err = out[1];
+  const long pid = rv::platform::start_child(spec);
+  close(out[1]);
+  std::string text;
+  rv::platform::read_all(out[0], text);
+  close(out[0]);
+  const int code = rv::platform::wait_child(pid);
+  if (text.find("unshare failed") != std::string::npos) GTEST_SKIP() << text;
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
+// Even a descriptor opened without close-on-exec stays out of the child.
+TEST(PanelTransport, ChildGetsOnlyItsStandardDescriptors) {
+  const int null_fd = open("/dev/null", O_RDONLY);
+  const int stray = fcntl(null_fd, F_DUPFD, 77);  // deliberately inheritable
+  close(null_fd);
+  ASSERT_EQ(stray, 77);
+  int out[2];
+  ASSERT_TRUE(rv::platform::open_pipe(out));
+  rv::platform::ChildSpec spec;
+  spec.argv = {"/bin/sh", "-c", "cd /proc/$$/fd && echo *"};
+  spec.out = out[1];
+  const long pid = rv::platform::start_child(spec);
+  close(out[1]);
+  std::string text;
+  rv::platform::read_all(out[0], text);
+  close(out[0]);
+  close(stray);
+  EXPECT_EQ(rv::platform::wait_child(pid), 0);
+  // The shell's glob reads the folder through a descriptor of its own (3).
+  EXPECT_TRUE(text == "0 1 2\n" || text == "0 1 2 3\n") << text;
+}
+
+// Each child holds only its own pipes. The long request's curl starts while the short
+// one's pipes are open: had it inherited them, the short request would end only with it.
+TEST(PanelTransport, TwoRequestsAtOnce) {
+  Panel& panel = Panel::get();
+  panel.set(Script()
+                .on("GET /api/short/", {"{\"delay\": 0.5, \"json\": [\"short\"]}"})
+                .on("GET /api/long/", {"{\"delay\": 2.0, \"json\": [\"long\"]}"}));
+  auto request = [&](const std::string& path) {
+    rv::Request r;
+    r.base = panel.http();
+    r.token = fake::kToken;
+    r.path = path;
+    return rv::perform_request(r);
+  };
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(clock::now() - start).count(); };
+  rv::Response short_answer, long_answer;
+  double short_s = 0, long_s = 0;
+  std::thread a([&] {
+    short_answer = request("/api/short/");
+    short_s = seconds();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::thread b([&] {
+    long_answer = request("/api/long/");
+    long_s = seconds();
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(short_answer.status, 200);
+  EXPECT_EQ(short_answer.body, "[\"short\"]");
+  EXPECT_EQ(long_answer.status, 200);
+  EXPECT_EQ(long_answer.body, "[\"long\"]");
+  EXPECT_GE(long_s, 2.0);
+  EXPECT_LT(short_s, 1.5) << "the short request waited for the long one";
+}
+
+}  // namespace
