@@ -18,14 +18,67 @@ struct Texts {
   std::string sibling_executable;    // the other build's executable name
 
   // --- text functions, display texts ----------------------------------------
+  std::string weekdays_long;         // comma-separated, Monday first
+  std::string weekdays_short;        // comma-separated, Monday first
+  std::string time_never;            // a time never set
+  std::string when_today;            // {0}: clock
+  std::string when_tomorrow;         // {0}: clock
+  std::string when_yesterday;        // {0}: clock
+  std::string state_queued;
+  std::string state_creating;
+  std::string state_searching;
+  std::string state_failed;
+  std::string state_not_downloaded;  // nothing stored yet
 
   // --- files, settings, schedule, retention ---------------------------------
 
   // --- curl transport, panel client, panel job -------------------------------
+  std::string curl_not_found;          // curl cannot be started
+  std::string panel_unreadable;        // an answer the client cannot read
+  std::string panel_no_connection;     // {0}: curl's reason
+  std::string panel_token_refused;     // 401
+  std::string panel_token_read_only;   // 403 to the new-backup request
+  std::string panel_no_permission;     // 403 otherwise
+  std::string panel_not_found;         // 404
+  std::string panel_too_many;          // 429
+  std::string panel_answered;          // {0}: any other status (": detail" may follow)
+  std::string job_token_missing;
+  std::string job_task_failed;         // {0}: the task's reason
+  std::string job_task_too_long;
+  std::string job_no_backups;
+  std::string job_folder_unwritable;   // {0}: the instance folder
+  std::string job_incomplete;          // {0}: size received, {1}: size promised
+  std::string job_cannot_save;         // {0}: the final path
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
+  std::string ssh_cannot_write_folder;  // {0} = folder
+  std::string ssh_password_missing;
+  std::string dump_server_gone;
+  std::string dump_cannot_save;        // {0} = final path
+  std::string dump_damaged;
+  std::string ssh_err_missing;
+  std::string ssh_err_host_key;
+  std::string ssh_err_password;
+  std::string ssh_err_key;
+  std::string ssh_err_connect;         // {0} = ssh's line
+  std::string ssh_err_sudo;            // {0} = login user
+  std::string ssh_err_no_postgres;
+  std::string ssh_err_code;            // {0} = exit code
 
   // --- forms, designer window, start-up -------------------------------------
+  std::string design_title;          // the main window's title
+  std::string design_address, design_token, design_connect, design_servers;
+  std::string design_folder, design_choose_folder, design_open_folder;
+  std::string design_every, design_hour, design_wday, design_days, design_backup_now;
+  std::string design_fresh, design_filestore, design_login, design_minimize;
+  std::string design_placeholder;
+  std::string design_every_items[8];  // by position of the frequency table
+  std::string design_hour_items[3];   // design-time samples; set-up puts the 24 hours
+  std::string design_wday_items[2];   // design-time samples; set-up puts the 7 days
+  std::string design_days_items[7];   // by position of the retention table
+  std::string design_menu[9];         // menu paths in order; [4] is the divider path
+  std::string already_open;           // a second instance of the program was started
+  std::string mode_not_built;         // console line of a diagnostic mode not in this build
 };
 
 // The table of the build this binary was linked with.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev googletest
-  libfltk1.3-dev libpng-dev zlib1g-dev libsodium-dev
+  libfltk1.3-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev
   fonts-dejavu-core tzdata
   curl openssl python3
   openssh-client openssh-server sudo postgresql

@@ -13,14 +13,139 @@ Texts make() {
   t.sibling_executable = "Tidewell";
 
   // --- text functions, display texts ----------------------------------------
+  t.weekdays_long = "Monday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday";
+  t.weekdays_short = "Mon,Tue,Wed,Thu,Fri,Sat,Sun";
+  t.time_never = "never";
+  t.when_today = "today {0}";
+  t.when_tomorrow = "tomorrow {0}";
+  t.when_yesterday = "yesterday {0}";
+  t.state_queued = "Queued";
+  t.state_creating = "backing up on the panel";
+  t.state_searching = "looking";
+  t.state_failed = "Could not be downloaded";
+  t.state_not_downloaded = "not downloaded";
 
   // --- files, settings, schedule, retention ---------------------------------
 
   // --- curl transport, panel client, panel job -------------------------------
+  t.curl_not_found = "curl not found";
+  t.panel_unreadable = "The panel answered something I don't understand";
+  t.panel_no_connection = "Can't connect to the panel: {0}";
+  t.panel_token_refused =
+      "The panel does not accept the token: it may be mistyped, expired or missing two-step "
+      "verification";
+  t.panel_token_read_only =
+      "The token is read-only and can't make backups: untick \xe2\x80\x9cMake a new "
+      "backup\xe2\x80\x9d or use another token";
+  t.panel_no_permission = "The token has no permission for the backups of this instance";
+  t.panel_not_found = "The panel can't find it (is the address right?)";
+  t.panel_too_many = "The panel asks to wait a little: too many requests";
+  t.panel_answered = "The panel answered {0}";
+  t.job_token_missing = "The token is missing: type it above and press Connect";
+  t.job_task_failed = "The backup failed on the panel: {0}";
+  t.job_task_too_long = "The backup is taking too long on the panel";
+  t.job_no_backups = "The panel has no backups of this instance";
+  t.job_folder_unwritable = "I can't write to the folder {0}";
+  t.job_incomplete = "The file arrived incomplete ({0} of {1})";
+  t.job_cannot_save = "I can't save the file in {0}";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
+  t.ssh_cannot_write_folder = "I can't write to the folder {0}";
+  t.ssh_password_missing = "The server password is missing: type it in SSH servers";
+  t.dump_server_gone = "That server is no longer in the list";
+  t.dump_cannot_save = "I can't save the file in {0}";
+  t.dump_damaged = "The database dump arrived empty or damaged";
+  t.ssh_err_missing =
+      "I can't find the ssh program (on Windows: Settings › Apps › Optional features › "
+      "OpenSSH Client)";
+  t.ssh_err_host_key =
+      "The server fingerprint has changed (did you reinstall it?): remove it and add it again";
+  t.ssh_err_password = "The server does not accept the user or the password";
+  t.ssh_err_key = "The server does not accept the SSH key: check the user and the key file";
+  t.ssh_err_connect = "Can't connect to the server: {0}";
+  t.ssh_err_sudo =
+      "The user {0} cannot use PostgreSQL: log in as root or postgres, or give it "
+      "passwordless sudo for postgres";
+  t.ssh_err_no_postgres = "The server has no PostgreSQL (psql or pg_dump)";
+  t.ssh_err_code = "ssh ended with code {0}";
 
   // --- forms, designer window, start-up -------------------------------------
+  t.design_title = "Vantory Backups";
+  t.design_address = "Address";
+  t.design_token = "Token";
+  t.design_connect = "Connect";
+  t.design_servers = "SSH servers…";
+  t.design_folder = "Save to";
+  t.design_choose_folder = "Choose folder…";
+  t.design_open_folder = "Open the folder";
+  t.design_every = "Back up";
+  t.design_hour = "at";
+  t.design_wday = "on";
+  t.design_days = "Delete";
+  t.design_backup_now = "Back up now";
+  t.design_fresh = "Make a new backup before downloading";
+  t.design_filestore = "with the attachments (filestore)";
+  t.design_login = "Open at login";
+  t.design_minimize = "Minimize to the bar";
+  t.design_placeholder =
+      "The list of instances and their backups is drawn by the code in Form1";
+  {
+    const char* items[] = {
+        "every hour",
+        "every 2 hours",
+        "every 3 hours",
+        "every 4 hours",
+        "every 6 hours",
+        "every 12 hours",
+        "every day",
+        "every week",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_every_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "00:00",
+        "03:00",
+        "12:00",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_hour_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "Monday",
+        "Sunday",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_wday_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "after 1 day",
+        "after 2 days",
+        "after 3 days",
+        "after 7 days",
+        "after 14 days",
+        "after 30 days",
+        "never",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_days_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "File/Back up now",
+        "File/Open the backups folder",
+        "File/SSH servers…",
+        "File/View the history",
+        "File/-",
+        "File/Minimize to the bar",
+        "File/Exit",
+        "Help/How it works",
+        "Help/About Vantory Backups",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_menu[i] = items[i];
+  }
+  t.already_open =
+      "Vantory Backups is already open: look for it in the menu bar (on Windows, next to the clock).";
+  t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
   return t;
 }
 

@@ -13,14 +13,138 @@ Texts make() {
   t.sibling_executable = "Tidewell-en";
 
   // --- text functions, display texts ----------------------------------------
+  t.weekdays_long = "lunes,martes,miércoles,jueves,viernes,sábado,domingo";
+  t.weekdays_short = "lun,mar,mié,jue,vie,sáb,dom";
+  t.time_never = "nunca";
+  t.when_today = "hoy {0}";
+  t.when_tomorrow = "mañana {0}";
+  t.when_yesterday = "ayer {0}";
+  t.state_queued = "En cola";
+  t.state_creating = "respaldando en el panel";
+  t.state_searching = "buscando";
+  t.state_failed = "No se ha podido bajar";
+  t.state_not_downloaded = "sin bajar";
 
   // --- files, settings, schedule, retention ---------------------------------
 
   // --- curl transport, panel client, panel job -------------------------------
+  t.curl_not_found = "No encuentro curl";
+  t.panel_unreadable = "El panel contestó algo que no entiendo";
+  t.panel_no_connection = "No se puede conectar con el panel: {0}";
+  t.panel_token_refused =
+      "El panel no acepta el token: puede estar mal escrito, haber caducado o faltarle la "
+      "verificación en dos pasos";
+  t.panel_token_read_only =
+      "El token es de solo lectura y no puede crear respaldos: desmarque «Crear un respaldo "
+      "nuevo» o use otro token";
+  t.panel_no_permission = "El token no tiene permiso para los respaldos de esta instancia";
+  t.panel_not_found = "El panel no lo encuentra (¿es correcta la dirección?)";
+  t.panel_too_many = "El panel pide esperar un poco: demasiadas peticiones";
+  t.panel_answered = "El panel contestó {0}";
+  t.job_token_missing = "Falta el token: escríbalo arriba y pulse Conectar";
+  t.job_task_failed = "El respaldo falló en el panel: {0}";
+  t.job_task_too_long = "El respaldo tarda demasiado en el panel";
+  t.job_no_backups = "El panel no tiene respaldos de esta instancia";
+  t.job_folder_unwritable = "No puedo escribir en la carpeta {0}";
+  t.job_incomplete = "El archivo llegó incompleto ({0} de {1})";
+  t.job_cannot_save = "No puedo guardar el archivo en {0}";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
+  t.ssh_cannot_write_folder = "No puedo escribir en la carpeta {0}";
+  t.ssh_password_missing = "Falta la contraseña del servidor: escríbala en Servidores SSH";
+  t.dump_server_gone = "Ese servidor ya no está en la lista";
+  t.dump_cannot_save = "No puedo guardar el archivo en {0}";
+  t.dump_damaged = "El volcado de la base de datos llegó vacío o dañado";
+  t.ssh_err_missing =
+      "No encuentro el programa ssh (en Windows: Configuración › Aplicaciones › "
+      "Características opcionales › Cliente OpenSSH)";
+  t.ssh_err_host_key =
+      "La huella del servidor ha cambiado (¿lo ha reinstalado?): quítelo y vuelva a añadirlo";
+  t.ssh_err_password = "El servidor no acepta el usuario o la contraseña";
+  t.ssh_err_key = "El servidor no acepta la clave SSH: revise el usuario y el archivo de clave";
+  t.ssh_err_connect = "No se puede conectar con el servidor: {0}";
+  t.ssh_err_sudo =
+      "El usuario {0} no puede usar PostgreSQL: entre como root o postgres, o dele sudo sin "
+      "contraseña para postgres";
+  t.ssh_err_no_postgres = "El servidor no tiene PostgreSQL (psql o pg_dump)";
+  t.ssh_err_code = "ssh terminó con el código {0}";
 
   // --- forms, designer window, start-up -------------------------------------
+  t.design_title = "Respaldos de Vantory";
+  t.design_address = "Dirección";
+  t.design_token = "Token";
+  t.design_connect = "Conectar";
+  t.design_servers = "Servidores SSH…";
+  t.design_folder = "Guardar en";
+  t.design_choose_folder = "Elegir carpeta…";
+  t.design_open_folder = "Abrir la carpeta";
+  t.design_every = "Respaldar";
+  t.design_hour = "a las";
+  t.design_wday = "el";
+  t.design_days = "Eliminar";
+  t.design_backup_now = "Respaldar ahora";
+  t.design_fresh = "Crear un respaldo nuevo antes de bajarlo";
+  t.design_filestore = "con los adjuntos (filestore)";
+  t.design_login = "Abrir al iniciar sesión";
+  t.design_minimize = "Minimizar a la barra";
+  t.design_placeholder = "La lista de instancias y sus respaldos la dibuja el código de Form1";
+  {
+    const char* items[] = {
+        "cada hora",
+        "cada 2 horas",
+        "cada 3 horas",
+        "cada 4 horas",
+        "cada 6 horas",
+        "cada 12 horas",
+        "cada día",
+        "cada semana",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_every_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "00:00",
+        "03:00",
+        "12:00",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_hour_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "lunes",
+        "domingo",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_wday_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "tras 1 día",
+        "tras 2 días",
+        "tras 3 días",
+        "tras 7 días",
+        "tras 14 días",
+        "tras 30 días",
+        "nunca",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_days_items[i] = items[i];
+  }
+  {
+    const char* items[] = {
+        "Archivo/Respaldar ahora",
+        "Archivo/Abrir la carpeta de respaldos",
+        "Archivo/Servidores SSH…",
+        "Archivo/Ver el historial",
+        "Archivo/-",
+        "Archivo/Minimizar a la barra",
+        "Archivo/Salir",
+        "Ayuda/Cómo funciona",
+        "Ayuda/Acerca de Respaldos de Vantory",
+    };
+    for (size_t i = 0; i < sizeof items / sizeof *items; ++i) t.design_menu[i] = items[i];
+  }
+  t.already_open =
+      "Respaldos de Vantory ya está abierta: búsquela en la barra de menús (en Windows, junto al reloj).";
+  t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
   return t;
 }
 

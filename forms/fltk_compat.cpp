@@ -1,0 +1,88 @@
+#include "forms/fltk_compat.h"
+
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qel {
+
+int write_png(const char* filename, const unsigned char* pixels, int w, int h, int d, int ld) {
+  if (!pixels || w <= 0 || h <= 0 || d < 1 || d > 4) return -1;
+  if (ld == 0) ld = w * d;
+  static const int color_types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                    PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+  FILE* file = fl_fopen(filename, "wb");
+  if (!file) return -2;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    fclose(file);
+    return -2;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    return -2;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, color_types[d - 1],
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * ld));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return fclose(file) == 0 ? 0 : -2;
+}
+
+int write_png(const char* filename, const Fl_RGB_Image* image) {
+  if (!image || image->count() < 1 || !image->data()[0]) return -1;
+  return write_png(filename, reinterpret_cast<const unsigned char*>(image->data()[0]),
+                   image->w(), image->h(), image->d(), image->ld());
+}
+
+namespace {
+
+int clamp_radius(int w, int h, int r) { return std::max(0, std::min(r, std::min(w, h) / 2)); }
+
+}  // namespace
+
+void rounded_rectf(int x, int y, int w, int h, int r) {
+  if (w <= 0 || h <= 0) return;
+  r = clamp_radius(w, h, r);
+  if (r == 0) {
+    fl_rectf(x, y, w, h);
+    return;
+  }
+  const int d = 2 * r;
+  fl_rectf(x + r, y, w - d, h);
+  fl_rectf(x, y + r, r, h - d);
+  fl_rectf(x + w - r, y + r, r, h - d);
+  fl_pie(x, y, d, d, 90, 180);
+  fl_pie(x + w - d, y, d, d, 0, 90);
+  fl_pie(x, y + h - d, d, d, 180, 270);
+  fl_pie(x + w - d, y + h - d, d, d, 270, 360);
+}
+
+void rounded_rect(int x, int y, int w, int h, int r) {
+  if (w <= 0 || h <= 0) return;
+  r = clamp_radius(w, h, r);
+  if (r == 0) {
+    fl_rect(x, y, w, h);
+    return;
+  }
+  const int d = 2 * r;
+  fl_xyline(x + r, y, x + w - r - 1);
+  fl_xyline(x + r, y + h - 1, x + w - r - 1);
+  fl_yxline(x, y + r, y + h - r - 1);
+  fl_yxline(x + w - 1, y + r, y + h - r - 1);
+  fl_arc(x, y, d, d, 90, 180);
+  fl_arc(x + w - d, y, d, d, 0, 90);
+  fl_arc(x, y + h - d, d, d, 180, 270);
+  fl_arc(x + w - d, y + h - d, d, d, 270, 360);
+}
+
+}  // namespace qel

@@ -1,0 +1,19 @@
+# The form toolkit, the designer window and start-up. The window tests need an X
+# display: DISPLAY (scripts/test.sh starts an Xvfb), else each starts an Xvfb of its
+# own. The start-up tests run the built executables as children on private displays.
+set(UI_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp)
+tidewell_test(ui_toolkit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/toolkit_test.cpp ${UI_SUPPORT}
+  LINK tidewell_forms)
+tidewell_test(ui_design
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/design_test.cpp ${UI_SUPPORT}
+  LINK tidewell_forms)
+tidewell_test(ui_startup
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/startup_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/ui/hand_back_test.cpp ${UI_SUPPORT}
+  LINK tidewell_app
+  PROPERTIES TIMEOUT 180)
+foreach(lang es en)
+  add_dependencies(ui_startup_${lang} Tidewell Tidewell-en)
+endforeach()

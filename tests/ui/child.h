@@ -1,0 +1,61 @@
+// Running the real executables (Tidewell, Tidewell-en) as children of a test, each in
+// an environment of its own: temporary APPDATA, home and runtime folder, and no
+// QEL_VXQBK_ variable unless the test sets it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+// The path of the built executable for a build language ("es" or "en").
+std::string executable(const std::string& lang);
+
+// A temporary folder, removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The children's environment: this process's, cleaned of QEL_VXQBK_ variables, with
+// APPDATA, HOME, USERPROFILE and XDG_RUNTIME_DIR in `home`, and DISPLAY as given (none
+// when empty).
+std::vector<std::string> child_env(const std::string& home, const std::string& display);
+void set_var(std::vector<std::string>& env, const std::string& name, const std::string& value);
+
+struct Outcome {
+  int status = -1;  // exit status; -2 when the child was killed for taking too long
+  std::string out, err;
+};
+
+// Runs the program to its end (killed after `seconds`) and collects its output.
+Outcome run(const std::string& exe, const std::vector<std::string>& env, double seconds = 20);
+
+// A child left running, with its standard error collected as it comes.
+class Running {
+ public:
+  Running(const std::string& exe, const std::vector<std::string>& env);
+  ~Running();  // kills the child if it is still there
+
+  bool alive();
+  // Reads standard error until it holds `text` or `seconds` pass.
+  bool wait_err(const std::string& text, double seconds);
+  // Waits for the end for up to `seconds`; the exit status, or -2 on a time-out.
+  int wait(double seconds);
+  void terminate();
+  const std::string& err() const { return err_; }
+
+ private:
+  void pump(int timeout_ms);
+  long pid_ = -1;
+  int err_fd_ = -1;
+  int status_ = -3;  // -3: not reaped yet
+  std::string err_;
+};
+
+}  // namespace uitest

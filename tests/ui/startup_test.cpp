@@ -1,0 +1,204 @@
+// Start-up as the real executables do it: the modes in their order, the
+// single-instance lock with its already-open message, and sandboxed instances side by
+// side. Each test gives its children their own runtime folder (and so their own lock
+// file) and, where windows matter, a display of their own.
+#include <gtest/gtest.h>  // first: X11 headers pulled in below define None and Bool
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine/texts.h"
+#include "platform/instance_lock.h"
+#include "ui/child.h"
+#include "ui/x_support.h"
+
+namespace {
+
+using uitest::child_env;
+using uitest::executable;
+using uitest::set_var;
+
+const std::string own = rv::texts().lang;
+const std::string sibling = own == "es" ? "en" : "es";
+
+std::string title_of(const std::string& lang) {
+  return lang == "es" ? "Respaldos de Vantory" : "Vantory Backups";
+}
+
+std::string already_open_of(const std::string& lang) {
+  return lang == "es"
+             ? "Respaldos de Vantory ya está abierta: búsquela en la barra de menús (en "
+               "Windows, junto al reloj)."
+             : "Vantory Backups is already open: look for it in the menu bar (on Windows, "
+               "next to the clock).";
+}
+
+std::string not_built(const std::string& variable) {
+  return variable + ": este modo todavía no está construido en esta versión\n";
+}
+
+// Holds the lock file of a runtime folder, as a running instance would.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& folder) {
+    fd_ = open((folder + "/VelmoraStudio.VantoryBackups").c_str(), O_RDWR | O_CREAT, 0600);
+    locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+TEST(StartupModes, TheFirstVariableSetSelectsItsModeBeforeAnyWindowOrLock) {
+  uitest::TempDir home;
+  // Modes come before the lock: they run although "another instance" holds it, and
+  // without a display, since nothing is shown.
+  HeldLock lock(home.path());
+  ASSERT_TRUE(lock.locked());
+  const std::string password_file = home.path() + "/pw";
+  std::ofstream(password_file) << "s3cret\n";
+  const std::string shots = home.path() + "/shots";
+  std::filesystem::create_directory(shots);
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> vars;
+    int status;
+    std::string out;       // the whole standard output, when `exact`
+    bool exact;
+    std::string absent;    // a text that must not appear
+  } cases[] = {
+      {"askpass before every other mode",
+       {{"QEL_VXQBK_SELFTEST", ""}, {"QEL_VXQBK_SSH", "u@h"}, {"QEL_VXQBK_ASKPASS", password_file}},
+       0, "s3cret\n", true, ""},
+      {"empty askpass path replies with a lone line feed", {{"QEL_VXQBK_ASKPASS", ""}}, 0, "\n",
+       true, ""},
+      {"ssh live test before the panel live test",
+       {{"QEL_VXQBK_LIVE", ""}, {"QEL_VXQBK_SSH", ""}}, 1, "QEL_VXQBK_SSH", false,
+       "QEL_VXQBK_TOKEN"},
+      {"empty self-test value selects the self-test",
+       {{"QEL_VXQBK_UITEST", ""}, {"QEL_VXQBK_LIVE", ""}, {"QEL_VXQBK_SELFTEST", ""}}, 1,
+       not_built("QEL_VXQBK_SELFTEST"), true, ""},
+      {"panel live test before the UI self-test",
+       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}, {"QEL_VXQBK_LIVE", ""}}, 1,
+       "QEL_VXQBK_TOKEN", false, "QEL_VXQBK_UITEST"},
+      {"UI self-test before the screenshots",
+       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}}, 1, not_built("QEL_VXQBK_UITEST"),
+       true, ""},
+      {"screenshot mode", {{"QEL_VXQBK_SHOT", shots}}, 0, not_built("QEL_VXQBK_SHOT"), true,
+       "shots ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = child_env(home.path(), "");
+    for (const auto& [name, value] : c.vars) set_var(env, name, value);
+    const uitest::Outcome o = uitest::run(executable(own), env);
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    if (c.exact) {
+      EXPECT_EQ(o.out, c.out);
+    } else {
+      EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(o.out.find(c.absent), std::string::npos) << o.out;
+    }
+    EXPECT_EQ(o.err.find(already_open_of(own)), std::string::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(shots));
+}
+
+std::set<uitest::Window> window_ids(uitest::Display* display) {
+  std::set<uitest::Window> ids;
+  for (const uitest::TopWindow& w : uitest::top_windows(display)) ids.insert(w.id);
+  return ids;
+}
+
+TEST(StartupLock, ASecondInstanceShowsTheAlreadyOpenTextAndExitsWhileTheFirstGoesOn) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  uitest::TempDir home;
+  const std::vector<std::string> env = child_env(home.path(), x.name());
+
+  // The other build runs first: both builds take the same lock.
+  uitest::Running first(executable(sibling), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  const std::string lock_file = home.path() + "/VelmoraStudio.VantoryBackups";
+  struct stat info;
+  ASSERT_EQ(stat(lock_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::set<uitest::Window> before = window_ids(x.display());
+
+  uitest::Running second(executable(own), env);
+  ASSERT_TRUE(second.wait_err(already_open_of(own) + "\n", 20)) << second.err();
+  // The message box is on screen; close it the way a window manager would.
+  std::vector<uitest::Window> boxes;
+  for (int i = 0; i < 200 && boxes.empty(); ++i) {
+    for (uitest::Window id : window_ids(x.display()))
+      if (!before.count(id)) boxes.push_back(id);
+    if (boxes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_TRUE(second.alive());  // it waits for the box to be closed
+  for (uitest::Window id : boxes) uitest::close_window(x.display(), id);
+  EXPECT_EQ(second.wait(10), 0);
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 0.5), 0u);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(first.alive());
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 1), 1u);
+
+  // The lock dies with the process that held it: the next start gets the window.
+  first.terminate();
+  EXPECT_NE(first.wait(10), -2);
+  uitest::Running third(executable(own), env);
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  EXPECT_TRUE(third.alive());
+  EXPECT_EQ(third.err().find(already_open_of(own)), std::string::npos);
+}
+
+TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  uitest::TempDir home;
+  const std::vector<std::string> env = child_env(home.path(), x.name());
+  std::vector<std::string> sandboxed = env;
+  set_var(sandboxed, "QEL_VXQBK_CONFIG", home.path() + "/data");
+
+  uitest::Running normal(executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  uitest::Running a(executable(own), sandboxed);
+  uitest::Running b(executable(own), sandboxed);
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 3, 20), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(normal.alive());
+  EXPECT_TRUE(a.alive());
+  EXPECT_TRUE(b.alive());
+  EXPECT_EQ(a.err().find(already_open_of(own)), std::string::npos);
+}
+
+TEST(InstanceLock, LivesInTheRuntimeFolderElseInTmpWithTheUserId) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+  EXPECT_EQ(rv::platform::instance_lock_path(), "/run/user/4242/VelmoraStudio.VantoryBackups");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(rv::platform::instance_lock_path(),
+            "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(getuid()));
+  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+}  // namespace
