@@ -13,38 +13,9 @@
 #include <vector>
 
 #include "engine/downloaded.h"
+#include "files/pairwise_prune.h"
 
 namespace {
-
-std::vector<std::string> pairwise_prune(std::vector<rv::Downloaded>& list, int64_t now,
-                                        int32_t days) {
-  std::vector<std::string> removed;
-  if (days <= 0) return removed;
-  const int64_t window = static_cast<int64_t>(days) * 86400;
-  std::vector<rv::Downloaded> kept;
-  for (size_t i = 0; i < list.size(); ++i) {
-    bool newest = true;
-    for (size_t j = 0; j < list.size() && newest; ++j) {
-      if (j == i || list[j].key != list[i].key) continue;
-      if (list[j].stored_at > list[i].stored_at ||
-          (list[j].stored_at == list[i].stored_at && j > i))
-        newest = false;
-    }
-    if (newest || now - list[i].stored_at <= window) kept.push_back(list[i]);
-    else removed.push_back(list[i].path);
-  }
-  list = kept;
-  return removed;
-}
-
-bool same(const std::vector<rv::Downloaded>& a, const std::vector<rv::Downloaded>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].key != b[i].key || a[i].path != b[i].path || a[i].stored_at != b[i].stored_at ||
-        a[i].size != b[i].size)
-      return false;
-  return true;
-}
 
 template <typename F>
 double seconds(F&& work) {
@@ -87,7 +58,7 @@ int main(int argc, char** argv) {
   const double pairwise_s =
       seconds([&] { pairwise_removed = pairwise_prune(pairwise, now, days); });
 
-  const bool equal = linear_removed == pairwise_removed && same(linear, pairwise);
+  const bool equal = linear_removed == pairwise_removed && same_entries(linear, pairwise);
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   std::printf("entries %ld, rows %ld, kept %zu, removed %zu (days %d)\n", entries, rows,

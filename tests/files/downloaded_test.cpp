@@ -24,15 +24,6 @@ std::vector<std::string> paths(const std::vector<rv::Downloaded>& list) {
   return out;
 }
 
-bool same(const std::vector<rv::Downloaded>& a, const std::vector<rv::Downloaded>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].key != b[i].key || a[i].path != b[i].path || a[i].stored_at != b[i].stored_at ||
-        a[i].size != b[i].size)
-      return false;
-  return true;
-}
-
 std::vector<rv::Downloaded> sample() {
   std::vector<rv::Downloaded> list;
   rv::add_downloaded(list, entry("a", "/r/a/1.zip", 8208000));
@@ -59,7 +50,7 @@ TEST(Downloaded, TextRoundTrip) {
   EXPECT_NE(text.find("\t/r/x y.zip\t-5\t5368709120\n"), std::string::npos);
   const auto back = rv::parse_downloaded(text);
   list.back().path = "/r/x y.zip";
-  EXPECT_TRUE(same(back, list));
+  EXPECT_TRUE(same_entries(back, list));
   EXPECT_EQ(rv::downloaded_text({}), "");
 }
 
@@ -138,7 +129,7 @@ TEST(Downloaded, LinearPruneAgreesWithPairwiseRule) {
     const auto expected_removed = pairwise_prune(expected, now, days);
     const auto removed = rv::prune_downloaded(list, now, days);
     ASSERT_EQ(removed, expected_removed) << "round " << round;
-    ASSERT_TRUE(same(list, expected)) << "round " << round;
+    ASSERT_TRUE(same_entries(list, expected)) << "round " << round;
   }
 }
 

@@ -1,5 +1,6 @@
 // The retention rule transcribed literally (every entry against every other), as the
-// reference the linear rv::prune_downloaded must agree with.
+// reference the linear rv::prune_downloaded must agree with; shared by the tests and the
+// retention bench.
 #pragma once
 
 #include <cstdint>
@@ -27,4 +28,15 @@ inline std::vector<std::string> pairwise_prune(std::vector<rv::Downloaded>& list
   }
   list = kept;
   return removed;
+}
+
+// Field-by-field equality of two stored-file lists.
+inline bool same_entries(const std::vector<rv::Downloaded>& a,
+                         const std::vector<rv::Downloaded>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].key != b[i].key || a[i].path != b[i].path || a[i].stored_at != b[i].stored_at ||
+        a[i].size != b[i].size)
+      return false;
+  return true;
 }

@@ -5,19 +5,10 @@
 
 #include "engine/schedule.h"
 #include "files/scoped_env.h"
+#include "support/local_clock.h"
 #include "platform/local_time.h"
 
 namespace {
-
-int64_t local(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  return rv::platform::make_local(tm);
-}
 
 // "day hh:mm" of a time in the zone in force.
 std::string when(int64_t t) {
@@ -38,7 +29,7 @@ TEST(Schedule, EveryIndex) {
 
 TEST(Schedule, TableFromAnOrdinaryMonday) {
   ScopedEnv tz("TZ", std::string("Europe/Madrid"));
-  const int64_t t = local(2026, 11, 23, 10, 30);  // Monday
+  const int64_t t = local_at(2026, 11, 23, 10, 30);  // Monday
   struct Case {
     int32_t every, hour, wday;
     const char* result;
@@ -83,7 +74,7 @@ TEST(Schedule, DaylightSavingDays) {
       int64_t gap;
     } changes[] = {{z.spring_month, z.spring_day, 23 * 3600}, {z.fall_month, z.fall_day, 25 * 3600}};
     for (const auto& change : changes) {
-      const int64_t eve = local(2026, change.month, change.day - 2, 12, 0);
+      const int64_t eve = local_at(2026, change.month, change.day - 2, 12, 0);
       const int64_t first = rv::next_run(eve, 24, 3, 0);
       const int64_t second = rv::next_run(first, 24, 3, 0);
       EXPECT_EQ(second - first, change.gap);
@@ -104,13 +95,13 @@ TEST(Schedule, DaylightSavingDays) {
       EXPECT_EQ(long_gaps, change.gap > 86400 ? 1 : 0);
 
       // Weekly, Sunday at 04:00, from the Sunday before the change.
-      const int64_t week_before = local(2026, change.month, change.day - 7, 4, 0);
+      const int64_t week_before = local_at(2026, change.month, change.day - 7, 4, 0);
       const int64_t weekly = rv::next_run(week_before, 168, 4, 6);
       EXPECT_EQ(when(weekly), std::to_string(change.day) + " 04:00");
       EXPECT_EQ(weekly - week_before, 7 * 86400 + (change.gap - 86400));
 
       // Every 6 hours from anchor 1 lands on 01, 07, 13, 19 local also on the change day.
-      int64_t six = local(2026, change.month, change.day - 1, 20, 0);
+      int64_t six = local_at(2026, change.month, change.day - 1, 20, 0);
       std::string seen;
       for (int i = 0; i < 4; ++i) {
         six = rv::next_run(six, 6, 1, 0);
@@ -125,7 +116,7 @@ TEST(Schedule, DaylightSavingDays) {
 // An hour that the change skips is judged by the instant it converts to.
 TEST(Schedule, SkippedHourIsJudgedByWhereItLands) {
   ScopedEnv tz("TZ", std::string("Europe/Madrid"));
-  const int64_t t = local(2026, 3, 28, 12, 0);
+  const int64_t t = local_at(2026, 3, 28, 12, 0);
   const int64_t r = rv::next_run(t, 24, 2, 0);  // 02:00 does not exist on the 29th
   std::tm lt{};
   ASSERT_TRUE(rv::platform::local_tm(r, lt));

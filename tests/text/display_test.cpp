@@ -10,6 +10,7 @@
 #include "engine/display.h"
 #include "engine/texts.h"
 #include "platform/local_time.h"
+#include "support/local_clock.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ class LocalZone : public testing::Test {
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
-  }
-
-  static int64_t local(int year, int month, int day, int hour, int minute) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    return rv::platform::make_local(tm);
   }
 
  private:
@@ -132,22 +123,22 @@ TEST(Display, WeekdayNames) {
 }
 
 TEST_F(LocalZone, ClockAndDayTime) {
-  const std::tm tm = rv::local_time(local(2026, 11, 24, 3, 0));
+  const std::tm tm = rv::local_time(local_at(2026, 11, 24, 3, 0));
   EXPECT_EQ(tm.tm_mday, 24);
   EXPECT_EQ(rv::clock_text(tm), "03:00");
-  EXPECT_EQ(rv::day_time_text(local(2026, 11, 24, 3, 0)), "24 03:00");
-  EXPECT_EQ(rv::day_time_text(local(2026, 12, 5, 23, 59)), "5 23:59");
+  EXPECT_EQ(rv::day_time_text(local_at(2026, 11, 24, 3, 0)), "24 03:00");
+  EXPECT_EQ(rv::day_time_text(local_at(2026, 12, 5, 23, 59)), "5 23:59");
   // 1970-01-01 00:00 UTC is 01:00 in this zone.
   EXPECT_EQ(rv::day_time_text(0), "1 01:00");
 }
 
 TEST_F(LocalZone, MakeLocalNormalisesAndKeepsDaylightSaving) {
   // 25 July 2026 12:00 is summer time (UTC+2).
-  EXPECT_EQ(local(2026, 7, 25, 12, 0), 1784973600);
+  EXPECT_EQ(local_at(2026, 7, 25, 12, 0), 1784973600);
   // November is winter time (UTC+1).
-  EXPECT_EQ(local(2026, 11, 23, 10, 30), 1795426200);
+  EXPECT_EQ(local_at(2026, 11, 23, 10, 30), 1795426200);
   // Out-of-range fields roll over: 32 December is 1 January.
-  EXPECT_EQ(local(2026, 12, 32, 3, 0), local(2027, 1, 1, 3, 0));
+  EXPECT_EQ(local_at(2026, 12, 32, 3, 0), local_at(2027, 1, 1, 3, 0));
   std::tm tm{};
   ASSERT_TRUE(rv::platform::local_tm(1784973600, tm));
   EXPECT_EQ(tm.tm_hour, 12);
@@ -155,7 +146,7 @@ TEST_F(LocalZone, MakeLocalNormalisesAndKeepsDaylightSaving) {
 }
 
 TEST_F(LocalZone, WhenText) {
-  const int64_t now = local(2026, 11, 23, 10, 30);  // Monday
+  const int64_t now = local_at(2026, 11, 23, 10, 30);  // Monday
   struct Case {
     int64_t t;
     const char* es;
@@ -166,14 +157,14 @@ TEST_F(LocalZone, WhenText) {
       {-1, "nunca", "never"},
       {now + 3600, "hoy 11:30", "today 11:30"},
       {now, "hoy 10:30", "today 10:30"},
-      {local(2026, 11, 23, 0, 0), "hoy 00:00", "today 00:00"},
-      {local(2026, 11, 24, 3, 0), "mañana 03:00", "tomorrow 03:00"},
-      {local(2026, 11, 22, 23, 59), "ayer 23:59", "yesterday 23:59"},
-      {local(2026, 11, 28, 9, 5), "sáb 28/11 09:05", "Sat 28/11 09:05"},
-      {local(2026, 11, 25, 3, 0), "mié 25/11 03:00", "Wed 25/11 03:00"},
-      {local(2026, 11, 21, 8, 0), "sáb 21/11 08:00", "Sat 21/11 08:00"},
-      {local(2025, 11, 23, 10, 30), "dom 23/11 10:30", "Sun 23/11 10:30"},
-      {local(2026, 7, 5, 18, 45), "dom 05/07 18:45", "Sun 05/07 18:45"},
+      {local_at(2026, 11, 23, 0, 0), "hoy 00:00", "today 00:00"},
+      {local_at(2026, 11, 24, 3, 0), "mañana 03:00", "tomorrow 03:00"},
+      {local_at(2026, 11, 22, 23, 59), "ayer 23:59", "yesterday 23:59"},
+      {local_at(2026, 11, 28, 9, 5), "sáb 28/11 09:05", "Sat 28/11 09:05"},
+      {local_at(2026, 11, 25, 3, 0), "mié 25/11 03:00", "Wed 25/11 03:00"},
+      {local_at(2026, 11, 21, 8, 0), "sáb 21/11 08:00", "Sat 21/11 08:00"},
+      {local_at(2025, 11, 23, 10, 30), "dom 23/11 10:30", "Sun 23/11 10:30"},
+      {local_at(2026, 7, 5, 18, 45), "dom 05/07 18:45", "Sun 05/07 18:45"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
@@ -182,26 +173,26 @@ TEST_F(LocalZone, WhenText) {
 }
 
 TEST_F(LocalZone, WhenTextNeverCrossesNewYear) {
-  const int64_t new_year_eve = local(2026, 12, 31, 22, 0);  // Thursday
-  EXPECT_EQ(rv::when_text(local(2027, 1, 1, 3, 0), new_year_eve),
+  const int64_t new_year_eve = local_at(2026, 12, 31, 22, 0);  // Thursday
+  EXPECT_EQ(rv::when_text(local_at(2027, 1, 1, 3, 0), new_year_eve),
             spanish() ? "vie 01/01 03:00" : "Fri 01/01 03:00");
-  EXPECT_EQ(rv::when_text(local(2026, 12, 31, 23, 0), new_year_eve),
+  EXPECT_EQ(rv::when_text(local_at(2026, 12, 31, 23, 0), new_year_eve),
             spanish() ? "hoy 23:00" : "today 23:00");
-  EXPECT_EQ(rv::when_text(new_year_eve, local(2027, 1, 1, 1, 0)),
+  EXPECT_EQ(rv::when_text(new_year_eve, local_at(2027, 1, 1, 1, 0)),
             spanish() ? "jue 31/12 22:00" : "Thu 31/12 22:00");
 }
 
 TEST_F(LocalZone, WhenTextUsesLocalTimeAndDaylightSaving) {
   // 23:30 UTC on Monday is already Tuesday 00:30 here.
-  const int64_t now = local(2026, 11, 23, 10, 30);
+  const int64_t now = local_at(2026, 11, 23, 10, 30);
   EXPECT_EQ(rv::when_text(1795476600, now), spanish() ? "mañana 00:30" : "tomorrow 00:30");
   // Summer time starts on 29 March 2026 at 02:00: an hour after 01:30 reads 03:30.
-  const int64_t before = local(2026, 3, 29, 1, 30);
+  const int64_t before = local_at(2026, 3, 29, 1, 30);
   EXPECT_EQ(rv::when_text(before + 3600, before), spanish() ? "hoy 03:30" : "today 03:30");
 }
 
 TEST_F(LocalZone, StateText) {
-  const int64_t now = local(2026, 11, 23, 10, 30);
+  const int64_t now = local_at(2026, 11, 23, 10, 30);
   struct Case {
     int32_t state;
     int64_t total, done, stored_at;
@@ -222,8 +213,8 @@ TEST_F(LocalZone, StateText) {
       {rv::saved, 0, 0, 0, "sin bajar", "not downloaded"},
       {rv::idle, 0, 0, 0, "sin bajar", "not downloaded"},
       {rv::present, 0, 0, now - 3600, "hoy 09:30", "today 09:30"},
-      {rv::saved, 0, 0, local(2026, 11, 22, 3, 0), "ayer 03:00", "yesterday 03:00"},
-      {rv::idle, 0, 0, local(2026, 11, 20, 3, 0), "vie 20/11 03:00", "Fri 20/11 03:00"},
+      {rv::saved, 0, 0, local_at(2026, 11, 22, 3, 0), "ayer 03:00", "yesterday 03:00"},
+      {rv::idle, 0, 0, local_at(2026, 11, 20, 3, 0), "vie 20/11 03:00", "Fri 20/11 03:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << c.state << " done " << c.done);
