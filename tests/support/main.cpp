@@ -1,7 +1,13 @@
-// The test binaries' entry point.
+// The test binaries' entry point. Like the program, a test binary that runs ssh in
+// password mode is its own askpass program, so that answer comes before anything else.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "engine/ssh.h"
+
 int main(int argc, char** argv) {
+  if (const char* askpass = std::getenv("QEL_VXQBK_ASKPASS")) return rv::askpass_reply(askpass);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,4 @@
+# The database dump job against the plain ssh | pg_dump pipeline, on the SSH rig.
+add_executable(bench_dump ${CMAKE_CURRENT_SOURCE_DIR}/dump.cpp
+               ${CMAKE_SOURCE_DIR}/tests/ssh/rig.cpp)
+target_link_libraries(bench_dump PRIVATE tidewell_engine tidewell_texts_en)

@@ -1,0 +1,84 @@
+#include "diagnostics/live_ssh.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/databases.h"
+#include "engine/runner.h"
+#include "engine/text.h"
+
+namespace rv {
+
+bool live_ssh_server(const std::string& spec, Server& server) {
+  const size_t at = spec.find('@');
+  if (at == std::string::npos) return false;
+  const size_t colon = spec.rfind(':');
+  server = Server{};
+  server.id = 7;
+  server.user = spec.substr(0, at);
+  if (colon != std::string::npos && colon > at) {
+    server.host = spec.substr(at + 1, colon - at - 1);
+    server.port = static_cast<int32_t>(to_number(spec.substr(colon + 1)));
+  } else {
+    server.host = spec.substr(at + 1);
+    server.port = 22;
+  }
+  server.name = "prueba " + server.host;
+  if (const char* key = std::getenv("QEL_VXQBK_SSH_KEY")) server.key_file = key;
+  if (const char* pass = std::getenv("QEL_VXQBK_SSH_PASS")) {
+    server.use_password = true;
+    server.password = pass;
+  }
+  return true;
+}
+
+void print_dump_event(const Ev& ev, int& ok, int& errors) {
+  if (ev.kind == update && ev.state == failed) {
+    ++errors;
+    std::printf("error: %s\n", ev.text.c_str());
+  } else if (ev.kind == stored) {
+    ++ok;
+    std::printf("volcada: %s (%lld)\n", ev.file.c_str(), static_cast<long long>(ev.size));
+  }
+  std::fflush(stdout);
+}
+
+int live_ssh(const std::string& spec) {
+  const char* out = std::getenv("QEL_VXQBK_OUT");
+  Server server;
+  if (!out || !live_ssh_server(spec, server)) {
+    std::printf("FAIL faltan QEL_VXQBK_SSH=usuario@host[:puerto] o QEL_VXQBK_OUT\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  const Ev listing_ev = list_databases(server, listing);
+  if (!listing_ev.text.empty()) {
+    std::printf("error al listar: %s\n", listing_ev.text.c_str());
+    std::fflush(stdout);
+    return 2;
+  }
+  std::printf("bases:");
+  for (const Row& row : listing_ev.rows)
+    std::printf(" %s(%lld)", row.name.c_str(), static_cast<long long>(row.backup_file_size));
+  std::printf("\n");
+  std::fflush(stdout);
+
+  Runner runner;
+  runner.folder = out;
+  runner.servers = {server};
+  const char* only = std::getenv("QEL_VXQBK_INSTANCE");
+  for (const Row& row : listing_ev.rows)
+    if (!only || row.name == only) runner.jobs.push_back(Job{row.id, row.name, server.id});
+  if (only && runner.jobs.empty())
+    runner.jobs.push_back(Job{database_row_id(server.id, only), only, server.id});
+
+  int ok = 0, errors = 0;
+  const std::atomic<bool> cancel{false};
+  runner.run([&](const Ev& ev) { print_dump_event(ev, ok, errors); }, cancel);
+  std::printf("live ssh ok=%d errores=%d\n", ok, errors);
+  std::fflush(stdout);
+  return errors != 0 ? 3 : 0;
+}
+
+}  // namespace rv

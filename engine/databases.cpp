@@ -1,0 +1,97 @@
+#include "engine/databases.h"
+
+#include "engine/ssh.h"
+#include "engine/ssh_errors.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+
+namespace rv {
+namespace {
+
+// pg_dump takes such a name as a connection string, or (with a leading "-") as an
+// option, not as a database name.
+bool needs_conninfo(const std::string& db) {
+  return db.find('=') != std::string::npos || starts_with(db, "postgresql://") ||
+         starts_with(db, "postgres://") || starts_with(db, "-");
+}
+
+// A libpq connection string naming exactly this database.
+std::string dbname_conninfo(const std::string& db) {
+  std::string out = "dbname='";
+  for (char c : db) {
+    if (c == '\\' || c == '\'') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
+}  // namespace
+
+std::string remote_prefix() {
+  return "R() { if [ \"$(id -un)\" = postgres ]; then \"$@\"; else sudo -n -u postgres \"$@\"; "
+         "fi; }; cd /tmp && ";
+}
+
+std::string list_databases_command() {
+  return remote_prefix() +
+         "R psql -X -A -t -F '|' -c \"select datname, pg_database_size(datname) from "
+         "pg_database where datallowconn and not datistemplate and datname <> 'postgres' "
+         "order by 1\"";
+}
+
+std::string dump_command(const std::string& db) {
+  if (needs_conninfo(db))
+    return remote_prefix() + "R pg_dump -Fc -d " + shell_quote(dbname_conninfo(db));
+  return remote_prefix() + "R pg_dump -Fc " + shell_quote(db);
+}
+
+int32_t database_row_id(int32_t server_id, const std::string& name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  const uint32_t r = h % 999983u;
+  const uint32_t sum = r + static_cast<uint32_t>(server_id) * 1000000u;
+  return static_cast<int32_t>(~sum);
+}
+
+std::vector<Row> parse_databases(const std::string& text, const Server& server) {
+  std::vector<Row> rows;
+  for (const std::string& raw : split(text, '\n')) {
+    const std::string t = trim(raw);
+    if (t.empty()) continue;
+    const size_t p = t.rfind('|');
+    if (p == std::string::npos || p == 0) continue;
+    Row row;
+    row.name = t.substr(0, p);
+    row.id = database_row_id(server.id, row.name);
+    row.server_id = server.id;
+    row.odoo_version = server.name;
+    row.status = server_address(server);
+    row.marked = true;
+    row.backup_file_size = static_cast<int64_t>(to_number(t.substr(p + 1)));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+Ev list_databases(const Server& server, int32_t kind) {
+  Ev ev;
+  ev.kind = kind;
+  ev.server_id = server.id;
+  if (server.use_password && server.password.empty()) {
+    ev.text = server.name + ": " + texts().ssh_password_missing;
+    return ev;
+  }
+  const SshResult result = run_ssh(server, list_databases_command(), "");
+  if (result.exit_code != 0) {
+    ev.text = server.name + ": " + ssh_error_text(result, server);
+    return ev;
+  }
+  ev.rows = parse_databases(result.out, server);
+  return ev;
+}
+
+}  // namespace rv

@@ -1,0 +1,96 @@
+// The job for one database on an SSH server: pg_dump over ssh, streamed straight into a
+// partial file, accepted only when it looks like a custom-format archive.
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "engine/databases.h"
+#include "engine/files.h"
+#include "engine/runner.h"
+#include "engine/ssh.h"
+#include "engine/ssh_errors.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+
+namespace rv {
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string local_stamp(int64_t when) {
+  const std::time_t t = static_cast<std::time_t>(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y%m%d_%H%M%S", &local);
+  return buffer;
+}
+
+}  // namespace
+
+void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<bool>& cancel) {
+  const Texts& t = texts();
+  const Server* server = nullptr;
+  for (const Server& s : servers)
+    if (s.id == job.server_id) server = &s;  // the last entry wins
+  if (!server) {
+    emit_error(emit, job, t.dump_server_gone);
+    return;
+  }
+  if (server->use_password && server->password.empty()) {
+    emit_error(emit, job, t.ssh_password_missing);
+    return;
+  }
+
+  const std::string db_safe = safe_name(job.name);
+  const std::string dir = join_path(join_path(folder, safe_name(server->name)), db_safe);
+  create_folders(dir);
+  if (!is_folder(dir)) {
+    emit_error(emit, job, format(t.ssh_cannot_write_folder, {dir}));
+    return;
+  }
+
+  const std::string file = join_path(dir, db_safe + "_" + local_stamp(now()) + ".dump");
+  const std::string part = file + ".part";
+  Ev start;
+  start.kind = update;
+  start.id = job.id;
+  start.state = downloading;
+  start.part_path = part;
+  start.total = 0;
+  emit(start);
+
+  const SshResult result = run_ssh(*server, dump_command(job.name), part);
+  if (cancel.load()) {
+    remove_file(part);
+    return;
+  }
+
+  std::string head;
+  read_file(part, head, 5);
+  const int64_t size = file_size(part);
+  if (size >= 0 && result.exit_code == 0 && size > 4 && head.compare(0, 5, "PGDMP") == 0) {
+    remove_file(file);
+    if (!rename_file(part, file)) {
+      remove_file(part);
+      emit_error(emit, job, format(t.dump_cannot_save, {file}));
+      return;
+    }
+    Ev stored_ev;
+    stored_ev.kind = stored;
+    stored_ev.id = job.id;
+    stored_ev.state = saved;
+    stored_ev.file = file;
+    stored_ev.size = size;
+    emit(stored_ev);
+    return;
+  }
+  remove_file(part);
+  emit_error(emit, job,
+             result.exit_code != 0 ? ssh_error_text(result, *server) : t.dump_damaged);
+}
+
+}  // namespace rv

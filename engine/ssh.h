@@ -1,0 +1,47 @@
+// The SSH client: the outside OpenSSH program, run once per remote command, with the
+// running executable itself answering ssh's password prompt (askpass).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+
+namespace rv {
+
+struct SshResult {
+  int32_t exit_code = -1;  // -1: ssh was not started; 255: it ran, its code was lost
+  std::string out;         // standard output, when it was not sent to a file
+  std::string err;         // standard error, at most its first 65536 bytes
+};
+
+// ssh's arguments for one server and remote command, without the program name. The
+// destination and the command are always the last two, preceded by "--" so that no
+// user or host text can be read as an option.
+std::vector<std::string> ssh_args(const Server& server, const std::string& command);
+
+// One argument as it stands inside a Windows command line (blank, tab or double quote
+// cause quoting; backslashes doubled only where a quote follows them).
+std::wstring quote_arg(const std::wstring& arg);
+
+// The program run_ssh starts, searched on PATH.
+std::string ssh_program();
+
+// Runs ssh with the remote command and waits for it. With an output path, standard
+// output goes into that file (created or emptied) and `out` stays empty. The server's
+// password must already be in `password` when it logs in with one.
+SshResult run_ssh(const Server& server, const std::string& command,
+                  const std::string& output_path);
+
+// The askpass side: writes the password file's text, LF-ended, to standard output.
+// Always returns 0.
+int32_t askpass_reply(const std::string& path);
+
+// POSIX single quoting: 'it'\''s'.
+std::string shell_quote(const std::string& text);
+
+// user@host, with ":port" when the port is not 22.
+std::string server_address(const Server& server);
+
+}  // namespace rv

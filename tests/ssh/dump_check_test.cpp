@@ -1,0 +1,222 @@
+// The dump job's own decisions (server choice, names, the archive check, cancel, the
+// rename), driven through a stand-in ssh on PATH that prints what the test asks for.
+// The real ssh, sshd and pg_dump are exercised by the rig tests.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "engine/databases.h"
+#include "engine/runner.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+#include "ssh/support.h"
+
+using sshtest::DataFolder;
+using sshtest::ScopedEnv;
+using sshtest::TempDir;
+
+namespace {
+
+const char* kFakeSsh =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" > \"$FAKE_SSH_ARGS\"\n"
+    "[ -n \"$FAKE_SSH_SLEEP\" ] && sleep \"$FAKE_SSH_SLEEP\"\n"
+    "printf '%s' \"$FAKE_SSH_OUT\"\n"
+    "printf '%s' \"$FAKE_SSH_ERR\" >&2\n"
+    "exit \"${FAKE_SSH_CODE:-0}\"\n";
+
+std::string stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y%m%d_%H%M%S", &local);
+  return b;
+}
+
+class DumpCheck : public ::testing::Test {
+ protected:
+  DumpCheck()
+      : bin_("fakessh"),
+        backups_("backups"),
+        path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str()),
+        args_env_("FAKE_SSH_ARGS", (bin_.path() + "/args").c_str()) {
+    sshtest::write_text(bin_.path() + "/ssh", kFakeSsh, 0755);
+    rv::Server s;
+    s.id = 4;
+    s.name = "Caja: central";
+    s.host = "first-host";
+    s.user = "u";
+    runner_.folder = backups_.path();
+    runner_.servers = {s};
+  }
+
+  std::vector<rv::Ev> dump(const std::string& db, bool cancelled = false) {
+    std::vector<rv::Ev> events;
+    const std::atomic<bool> cancel{cancelled};
+    runner_.dump_database(rv::Job{-5, db, 4}, [&](const rv::Ev& ev) { events.push_back(ev); },
+                          cancel);
+    return events;
+  }
+
+  void expect_failure(const std::vector<rv::Ev>& events, const std::string& text) {
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, rv::update);
+    EXPECT_EQ(events.back().state, rv::failed);
+    EXPECT_EQ(events.back().id, -5);
+    EXPECT_EQ(events.back().text, text);
+  }
+
+  void expect_no_leftovers() {
+    for (const auto& f : sshtest::list_tree(backups_.path()))
+      EXPECT_FALSE(rv::ends_with(f, ".part")) << f;
+    EXPECT_EQ(sshtest::ssh_temp_files(data_.path()), std::vector<std::string>{});
+  }
+
+  std::string last_args() { return sshtest::read_all(bin_.path() + "/args"); }
+
+  DataFolder data_;
+  TempDir bin_, backups_;
+  ScopedEnv path_, args_env_;
+  rv::Runner runner_;
+};
+
+}  // namespace
+
+TEST_F(DumpCheck, SmallestArchiveIsStoredUnderSafeNames) {
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMP");
+  const std::time_t before = std::time(nullptr);
+  const auto events = dump("ventas/2024:q1");
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(events.size(), 2u);
+  const rv::Ev& start = events[0];
+  EXPECT_EQ(start.kind, rv::update);
+  EXPECT_EQ(start.state, rv::downloading);
+  EXPECT_EQ(start.id, -5);
+  EXPECT_EQ(start.total, 0);
+  EXPECT_EQ(start.text, "");
+  const rv::Ev& done = events[1];
+  EXPECT_EQ(done.kind, rv::stored);
+  EXPECT_EQ(done.state, rv::saved);
+  EXPECT_EQ(done.id, -5);
+  EXPECT_EQ(done.size, 5);
+  EXPECT_EQ(start.part_path, done.file + ".part");
+  const std::string folder = backups_.path() + "/Caja_ central/ventas_2024_q1/";
+  bool named = false;
+  for (std::time_t t = before; t <= after; ++t)
+    named |= done.file == folder + "ventas_2024_q1_" + stamp(t) + ".dump";
+  EXPECT_TRUE(named) << done.file;
+  EXPECT_EQ(sshtest::read_all(done.file), "PGDMP");
+  // The remote command gets the name unchanged; the destination is the last-but-one.
+  EXPECT_NE(last_args().find("--\nu@first-host\n"), std::string::npos);
+  EXPECT_NE(last_args().find("R pg_dump -Fc 'ventas/2024:q1'\n"), std::string::npos);
+  expect_no_leftovers();
+}
+
+TEST_F(DumpCheck, NotAnArchiveIsDamaged) {
+  const std::string damaged = rv::texts().dump_damaged;
+  for (const char* text : {"PGDM", "", "bash: hola\nPGDMP", "pgdmp-lower"}) {
+    ScopedEnv out("FAKE_SSH_OUT", text);
+    expect_failure(dump("tienda"), damaged);
+  }
+  EXPECT_EQ(sshtest::list_tree(backups_.path()), std::vector<std::string>{});
+  expect_no_leftovers();
+}
+
+TEST_F(DumpCheck, NonZeroExitRejectsEvenAnArchive) {
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMPxxxxxxxx");
+  ScopedEnv err("FAKE_SSH_ERR", "pg_dump: error: query failed: boom\n");
+  ScopedEnv code("FAKE_SSH_CODE", "1");
+  const auto events = dump("tienda");
+  ASSERT_EQ(events.size(), 2u);
+  expect_failure(events, "query failed: boom");
+  EXPECT_EQ(sshtest::list_tree(backups_.path()), std::vector<std::string>{});
+  expect_no_leftovers();
+}
+
+TEST_F(DumpCheck, LaterEntryOfTheSameServerWins) {
+  rv::Server later = runner_.servers[0];
+  later.host = "later-host";
+  later.user = "v";
+  rv::Server other = later;
+  other.id = 5;
+  other.host = "other-host";
+  runner_.servers = {runner_.servers[0], later, other};
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMP");
+  const auto events = dump("tienda");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].kind, rv::stored);
+  EXPECT_NE(last_args().find("v@later-host"), std::string::npos);
+}
+
+TEST_F(DumpCheck, FailuresBeforeTheStart) {
+  const rv::Texts& t = rv::texts();
+  runner_.servers[0].id = 8;
+  auto events = dump("tienda");
+  ASSERT_EQ(events.size(), 1u);
+  expect_failure(events, t.dump_server_gone);
+  runner_.servers.clear();
+  expect_failure(dump("tienda"), t.dump_server_gone);
+
+  rv::Server s;
+  s.id = 4;
+  s.name = "p";
+  s.use_password = true;
+  runner_.servers = {s};
+  events = dump("tienda");
+  ASSERT_EQ(events.size(), 1u);
+  expect_failure(events, t.ssh_password_missing);
+
+  runner_.servers[0].use_password = false;
+  sshtest::write_text(backups_.path() + "/plain", "x");
+  runner_.folder = backups_.path() + "/plain/sub";
+  events = dump("tienda");
+  ASSERT_EQ(events.size(), 1u);
+  expect_failure(events, rv::format(t.ssh_cannot_write_folder, {runner_.folder + "/p/tienda"}));
+}
+
+TEST_F(DumpCheck, CancelDeletesThePartialFileAndSaysNothingMore) {
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMPdata");
+  ScopedEnv slow("FAKE_SSH_SLEEP", "0.2");
+  const auto events = dump("tienda", true);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].state, rv::downloading);
+  EXPECT_EQ(sshtest::list_tree(backups_.path()), std::vector<std::string>{});
+}
+
+TEST_F(DumpCheck, SameSecondReplacesTheEarlierDump) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    {
+      ScopedEnv out("FAKE_SSH_OUT", "PGDMP-first");
+      dump("tienda");
+    }
+    ScopedEnv out("FAKE_SSH_OUT", "PGDMP-second");
+    const auto events = dump("tienda");
+    ASSERT_EQ(events.size(), 2u);
+    const auto files = sshtest::list_tree(backups_.path());
+    if (files.size() != 1u) {  // crossed a second boundary: try again
+      sshtest::run({"rm", "-rf", backups_.path() + "/Caja_ central"});
+      continue;
+    }
+    EXPECT_EQ(sshtest::read_all(events[1].file), "PGDMP-second");
+    return;
+  }
+  FAIL() << "never two dumps in one second";
+}
+
+TEST_F(DumpCheck, RenameFailureKeepsWhatIsThere) {
+  // A non-empty folder at every final name the next seconds could give.
+  const std::string folder = backups_.path() + "/Caja_ central/tienda";
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t <= now + 3; ++t) {
+    const std::string blocked = folder + "/tienda_" + stamp(t) + ".dump";
+    sshtest::run({"mkdir", "-p", blocked});
+    sshtest::write_text(blocked + "/keep", "x");
+  }
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMPdata");
+  const auto events = dump("tienda");
+  ASSERT_EQ(events.size(), 2u);
+  const std::string final_path = events[0].part_path.substr(0, events[0].part_path.size() - 5);
+  expect_failure(events, rv::format(rv::texts().dump_cannot_save, {final_path}));
+  EXPECT_EQ(sshtest::read_all(final_path + "/keep"), "x");
+  expect_no_leftovers();
+}

@@ -1,0 +1,358 @@
+#include "tests/ssh/rig.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/process.h"
+
+namespace rig {
+namespace {
+
+const char* kPgBin = "/usr/lib/postgresql/15/bin/";
+const char* kSudoers = "/etc/sudoers.d/tidewell_rig";
+// sshd names its PAM service after its program name: started through this link it uses
+// a service of its own whose failed password answers at once (pam_unix's default 2 s
+// failure delay would make every wrong-password case slow).
+const char* kSshdLink = "tidewell-rig-sshd";
+const char* kPamService = "/etc/pam.d/tidewell-rig-sshd";
+const char* kPgSocket = "/var/run/postgresql/.s.PGSQL.5432";
+
+bool write_text(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+  f.close();
+  return f && ::chmod(path.c_str(), mode) == 0;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> as_postgres(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"runuser", "-u", "postgres", "--"});
+  return argv;
+}
+
+bool accepts_tcp(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool accepts_unix(const char* path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// What a previous run that crashed may have left: its sshd, its cluster, the users.
+void remove_leftovers(const Rig& r) {
+  const std::string pid_text = read_text(r.scratch + "/sshd.pid");
+  const long pid = std::atol(pid_text.c_str());
+  if (pid > 1) {
+    const std::string cmdline = read_text("/proc/" + std::to_string(pid) + "/cmdline");
+    if (cmdline.find(r.scratch + "/sshd_config") != std::string::npos) ::kill(pid, SIGTERM);
+  }
+  if (exists(r.scratch + "/pg/data/postmaster.pid"))
+    run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", r.scratch + "/pg/data", "-s", "-w",
+                     "stop", "-m", "immediate"}));
+  for (const std::string& u : {r.user, r.nosudo_user})
+    if (run({"id", u}) == 0) run({"userdel", "-r", "-f", u});
+  ::unlink(kSudoers);
+  ::unlink(kPamService);
+  run({"rm", "-rf", r.scratch});
+}
+
+bool add_user(const Rig& r, const std::string& name, const std::string& public_key,
+              std::string& error) {
+  const std::string home = "/home/" + name;
+  std::string out;
+  if (run({"useradd", "-m", "-d", home, "-s", "/bin/bash", name}, &out) != 0) {
+    error = "useradd " + name + ": " + out;
+    return false;
+  }
+  if (run({"sh", "-c", "printf '%s:%s\\n' \"$1\" \"$2\" | chpasswd", "sh", name, r.password},
+          &out) != 0) {
+    error = "chpasswd: " + out;
+    return false;
+  }
+  const std::string ssh_dir = home + "/.ssh";
+  ::mkdir(ssh_dir.c_str(), 0700);
+  if (!write_text(ssh_dir + "/authorized_keys", public_key, 0600) ||
+      run({"chown", "-R", name + ":" + name, ssh_dir}) != 0) {
+    error = "authorized_keys for " + name;
+    return false;
+  }
+  return true;
+}
+
+bool start_cluster(const Rig& r, std::string& error) {
+  if (accepts_unix(kPgSocket)) {
+    error = "a PostgreSQL already listens on port 5432 (" + std::string(kPgSocket) +
+            "); stop it before running the SSH rig";
+    return false;
+  }
+  ::mkdir("/var/run/postgresql", 02775);
+  run({"chown", "postgres:postgres", "/var/run/postgresql"});
+  const std::string pg = r.scratch + "/pg";
+  ::mkdir(pg.c_str(), 0700);
+  run({"chown", "postgres:postgres", pg});
+  std::string out;
+  if (run(as_postgres({std::string(kPgBin) + "initdb", "--no-sync", "-A", "trust", "-E",
+                       "UTF8", "--locale=C", "-D", pg + "/data"}),
+          &out) != 0) {
+    error = "initdb: " + out;
+    return false;
+  }
+  if (run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-l", pg + "/log",
+                       "-s", "-w", "-o",
+                       "-c listen_addresses='' -c port=5432 "
+                       "-c unix_socket_directories=/var/run/postgresql -c fsync=off "
+                       "-c full_page_writes=off -c synchronous_commit=off",
+                       "start"}),
+          &out) != 0) {
+    error = "pg_ctl start: " + out + read_text(pg + "/log");
+    return false;
+  }
+  return true;
+}
+
+// sshd in the foreground as our own child; it ends with the process that started it.
+long spawn_sshd(const Rig& r) {
+  const std::string config = r.scratch + "/sshd_config";
+  const std::string log = r.scratch + "/sshd.log";
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::closefrom(3);
+    const std::string program = r.scratch + "/" + kSshdLink;
+    ::execl(program.c_str(), program.c_str(), "-D", "-e", "-f", config.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool start_sshd(Rig& r, std::string& error) {
+  ::mkdir("/run/sshd", 0755);
+  const std::string link = r.scratch + "/" + kSshdLink;
+  if (::symlink("/usr/sbin/sshd", link.c_str()) != 0 ||
+      !write_text(kPamService,
+                  "auth required pam_unix.so nodelay\n"
+                  "account required pam_unix.so\n"
+                  "session required pam_unix.so\n"
+                  "password required pam_deny.so\n",
+                  0644)) {
+    error = "cannot prepare sshd's PAM service";
+    return false;
+  }
+  std::string out;
+  if (run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", r.scratch + "/host_key"}, &out) !=
+      0) {
+    error = "ssh-keygen: " + out;
+    return false;
+  }
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    r.port = free_port();
+    std::ostringstream c;
+    c << "Port " << r.port << "\n"
+      << "ListenAddress 127.0.0.1\nListenAddress ::1\n"
+      << "HostKey " << r.scratch << "/host_key\n"
+      << "PidFile " << r.scratch << "/sshd.pid\n"
+      << "UsePAM yes\nPasswordAuthentication yes\nKbdInteractiveAuthentication yes\n"
+      << "PubkeyAuthentication yes\nAuthorizedKeysFile .ssh/authorized_keys\n"
+      << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
+      << "AllowUsers " << r.user << " " << r.nosudo_user << "\n"
+      << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
+      << "PrintMotd no\nLogLevel ERROR\n";
+    write_text(r.scratch + "/sshd_config", c.str(), 0600);
+    r.sshd_pid = spawn_sshd(r);
+    for (int i = 0; i < 100; ++i) {
+      if (accepts_tcp(r.port)) return true;
+      int status = 0;
+      if (::waitpid(static_cast<pid_t>(r.sshd_pid), &status, WNOHANG) > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(static_cast<pid_t>(r.sshd_pid), SIGTERM);
+    ::waitpid(static_cast<pid_t>(r.sshd_pid), nullptr, 0);
+    r.sshd_pid = -1;
+  }
+  error = "sshd did not start: " + read_text(r.scratch + "/sshd.log");
+  return false;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& argv, std::string* out) {
+  int fds[2] = {-1, -1};
+  rv::platform::ChildSpec spec;
+  spec.argv = argv;
+  if (out) {
+    if (!rv::platform::open_pipe(fds)) return -1;
+    spec.out = spec.err = fds[1];
+  }
+  const long pid = rv::platform::start_child(spec);
+  if (out) {
+    ::close(fds[1]);
+    out->clear();
+    if (pid > 0) rv::platform::read_all(fds[0], *out);
+    ::close(fds[0]);
+  }
+  return pid > 0 ? rv::platform::wait_child(pid) : -1;
+}
+
+int free_port() {
+  for (int tries = 0; tries < 50; ++tries) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+    ::close(fd);
+    if (port == 0) continue;
+    int fd6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 b{};
+    b.sin6_family = AF_INET6;
+    b.sin6_addr = in6addr_loopback;
+    b.sin6_port = htons(static_cast<uint16_t>(port));
+    const bool free6 = ::bind(fd6, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0;
+    ::close(fd6);
+    if (free6) return port;
+  }
+  return 0;
+}
+
+std::string quote_ident(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+std::string temp_folder(const std::string& tag) {
+  std::string pattern = "/tmp/tidewell-" + tag + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+bool Rig::start(std::string& error) {
+  if (::geteuid() != 0) {
+    error = "the SSH rig needs root (useradd, sudoers, sshd)";
+    return false;
+  }
+  // One rig per machine: the users, the sudo rule and port 5432 are machine-global, and
+  // the test binaries of another build folder may be running the rig right now.
+  lock_fd = ::open((scratch + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX) != 0) {
+    error = "cannot lock " + scratch + ".lock";
+    return false;
+  }
+  remove_leftovers(*this);
+  if (::mkdir(scratch.c_str(), 0755) != 0 || ::chmod(scratch.c_str(), 0755) != 0) {
+    error = "cannot create " + scratch;
+    stop();
+    return false;
+  }
+  key_file = scratch + "/client_key";
+  std::string out;
+  bool ok = run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key_file}, &out) == 0;
+  if (!ok) error = "ssh-keygen: " + out;
+  const std::string public_key = read_text(key_file + ".pub");
+  if (ok) {
+    spaced_key_file = scratch + "/client key copy";
+    ok = write_text(spaced_key_file, read_text(key_file), 0600);
+  }
+  ok = ok && add_user(*this, user, public_key, error) &&
+       add_user(*this, nosudo_user, public_key, error);
+  if (ok && !write_text(kSudoers, user + " ALL=(postgres) NOPASSWD: ALL\n", 0440)) {
+    error = std::string("cannot write ") + kSudoers;
+    ok = false;
+  }
+  ok = ok && start_cluster(*this, error) && start_sshd(*this, error);
+  if (!ok) stop();
+  return ok;
+}
+
+void Rig::stop() {
+  if (sshd_pid > 0) {
+    ::kill(static_cast<pid_t>(sshd_pid), SIGTERM);
+    ::waitpid(static_cast<pid_t>(sshd_pid), nullptr, 0);
+    sshd_pid = -1;
+  }
+  remove_leftovers(*this);
+  if (lock_fd >= 0) ::close(lock_fd);
+  lock_fd = -1;
+}
+
+bool Rig::sql(const std::string& db, const std::string& statement, std::string* out) {
+  std::string text;
+  const int rc = run(as_postgres({std::string(kPgBin) + "psql", "-X", "-q", "-A", "-t", "-v",
+                                  "ON_ERROR_STOP=1", "-d", db, "-c", statement}),
+                     &text);
+  if (out) *out = text;
+  return rc == 0;
+}
+
+bool Rig::create_database(const std::string& name, int rows) {
+  const std::string db = "dbname='" + [&] {
+    std::string e;
+    for (char c : name) {
+      if (c == '\\' || c == '\'') e.push_back('\\');
+      e.push_back(c);
+    }
+    return e;
+  }() + "'";
+  return sql("postgres", "create database " + quote_ident(name)) &&
+         sql(db, "create table marker(n int, note text); insert into marker select g, "
+                 "md5(g::text) from generate_series(1, " +
+                     std::to_string(rows) + ") g");
+}
+
+}  // namespace rig

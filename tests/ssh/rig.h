@@ -1,0 +1,45 @@
+// A real OpenSSH server and a real PostgreSQL 15 on this machine, for the tests and the
+// benchmark: sshd on 127.0.0.1 and ::1 at a free high port, a throwaway cluster on the
+// default socket (no TCP), and two test users with a key and a password, one of them
+// allowed to sudo to postgres without a password. Needs root; machine-global, so only
+// one rig runs at a time (the tests take a CTest resource lock).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rig {
+
+struct Rig {
+  std::string scratch = "/tmp/tidewell-ssh-rig";  // fixed, so a crashed run is found again
+  std::string user = "twrig";                     // may sudo -n -u postgres
+  std::string nosudo_user = "twnosudo";           // may not
+  std::string password = "Pw-4rig 'quoted' \"x\"";
+  std::string key_file;         // private key authorized for both users
+  std::string spaced_key_file;  // the same key at a path holding a blank
+  int port = 0;
+  long sshd_pid = -1;
+  int lock_fd = -1;  // held while the rig runs: rigs of other build folders wait for it
+
+  // Starts everything; on failure `error` says what and the rest is torn down.
+  bool start(std::string& error);
+  // Stops the servers and removes the users, the sudo rule and the scratch folder.
+  void stop();
+
+  // SQL as postgres on the given database; false when psql failed. `out` gets its
+  // output (unaligned, tuples only).
+  bool sql(const std::string& db, const std::string& statement, std::string* out = nullptr);
+  // A database with one marker table holding `rows` rows.
+  bool create_database(const std::string& name, int rows = 10);
+};
+
+// Runs argv (no shell); its standard output and error together go to `out` when given.
+int run(const std::vector<std::string>& argv, std::string* out = nullptr);
+// A TCP port that nothing listens on at this moment, on 127.0.0.1 and ::1.
+int free_port();
+// SQL identifier quoting.
+std::string quote_ident(const std::string& name);
+// A fresh private folder under /tmp.
+std::string temp_folder(const std::string& tag);
+
+}  // namespace rig

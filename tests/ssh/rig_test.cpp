@@ -1,0 +1,322 @@
+// The SSH road against a real sshd and a real PostgreSQL 15 on loopback: logins with a
+// key and with a password (the test binary answering as askpass), listings, dumps of
+// awkward names, every failure ssh, sudo and pg_dump give, and concurrent calls.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "engine/databases.h"
+#include "engine/files.h"
+#include "engine/runner.h"
+#include "engine/ssh.h"
+#include "engine/ssh_errors.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+#include "ssh/rig_env.h"
+#include "ssh/support.h"
+
+namespace sshtest {
+namespace {
+
+rig::Rig* g_rig = nullptr;
+std::string g_error;
+
+class RigEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static rig::Rig rig;
+    if (!rig.start(g_error)) return;
+    for (const char* db : kDatabases)
+      if (!rig.create_database(db, std::string(db) == "tienda" ? 5000 : 20)) {
+        g_error = std::string("cannot create database ") + db;
+        rig.stop();
+        return;
+      }
+    g_rig = &rig;
+  }
+  void TearDown() override {
+    if (g_rig) g_rig->stop();
+    g_rig = nullptr;
+  }
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
+
+}  // namespace
+
+const char* const kDatabases[5] = {"tienda", "mi base", "it's", "dbname=tienda", "x/y:z"};
+
+rig::Rig* the_rig() { return g_rig; }
+const std::string& rig_error() { return g_error; }
+
+rv::Server key_server(const rig::Rig& rig) {
+  rv::Server s;
+  s.id = 1;
+  s.name = "rig key";
+  s.host = "127.0.0.1";
+  s.user = rig.user;
+  s.key_file = rig.key_file;
+  s.port = rig.port;
+  return s;
+}
+
+rv::Server password_server(const rig::Rig& rig) {
+  rv::Server s = key_server(rig);
+  s.id = 2;
+  s.name = "rig pass";
+  s.key_file.clear();
+  s.use_password = true;
+  s.password = rig.password;
+  return s;
+}
+
+}  // namespace sshtest
+
+using namespace sshtest;
+
+namespace {
+
+struct Size {
+  std::string name;
+  int64_t bytes;
+};
+
+std::vector<Size> expected_sizes(rig::Rig& rig) {
+  std::string out;
+  rig.sql("postgres",
+          "select datname, pg_database_size(datname) from pg_database where datallowconn and "
+          "not datistemplate and datname <> 'postgres' order by 1",
+          &out);
+  std::vector<Size> sizes;
+  for (const auto& row : rv::parse_databases(out, rv::Server{}))
+    sizes.push_back({row.name, row.backup_file_size});
+  return sizes;
+}
+
+void expect_listing(const rv::Ev& ev, const std::vector<Size>& want, const rv::Server& s) {
+  EXPECT_EQ(ev.text, "") << s.name;
+  ASSERT_EQ(ev.rows.size(), want.size()) << s.name;
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(ev.rows[i].name, want[i].name);
+    EXPECT_NEAR(static_cast<double>(ev.rows[i].backup_file_size),
+                static_cast<double>(want[i].bytes), 256 * 1024.0);
+    EXPECT_GT(ev.rows[i].backup_file_size, 1000000);
+    EXPECT_EQ(ev.rows[i].server_id, s.id);
+    EXPECT_EQ(ev.rows[i].id, rv::database_row_id(s.id, want[i].name));
+  }
+}
+
+struct DumpOutcome {
+  std::vector<rv::Ev> events;
+  std::string text;  // failure text, "" when stored
+};
+
+DumpOutcome dump(const rv::Server& server, const std::string& folder, const std::string& db) {
+  rv::Runner runner;
+  runner.folder = folder;
+  runner.servers = {server};
+  DumpOutcome o;
+  const std::atomic<bool> cancel{false};
+  runner.dump_database(rv::Job{rv::database_row_id(server.id, db), db, server.id},
+                       [&](const rv::Ev& ev) { o.events.push_back(ev); }, cancel);
+  if (!o.events.empty() && o.events.back().state == rv::failed) o.text = o.events.back().text;
+  return o;
+}
+
+std::string stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y%m%d_%H%M%S", &local);
+  return b;
+}
+
+void expect_restorable_dump(const DumpOutcome& o, const std::string& folder,
+                            const rv::Server& s, const std::string& db, std::time_t before) {
+  ASSERT_EQ(o.events.size(), 2u) << db << ": " << o.text;
+  EXPECT_EQ(o.events[0].state, rv::downloading);
+  const rv::Ev& done = o.events[1];
+  ASSERT_EQ(done.kind, rv::stored) << db;
+  EXPECT_EQ(o.events[0].part_path, done.file + ".part");
+  const std::string safe = rv::safe_name(db);
+  const std::string dir = folder + "/" + rv::safe_name(s.name) + "/" + safe + "/";
+  bool named = false;
+  for (std::time_t t = before; t <= std::time(nullptr); ++t)
+    named |= done.file == dir + safe + "_" + stamp(t) + ".dump";
+  EXPECT_TRUE(named) << done.file;
+  EXPECT_EQ(done.size, rv::file_size(done.file));
+  EXPECT_EQ(read_all(done.file).substr(0, 5), "PGDMP");
+  std::string out;
+  EXPECT_EQ(run({"pg_restore", "-f", "/dev/null", done.file}, &out), 0) << out;
+  EXPECT_EQ(run({"pg_restore", "-l", done.file}, &out), 0);
+  EXPECT_NE(out.find(";     dbname: " + db + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("TABLE public marker"), std::string::npos);
+}
+
+void expect_clean(const std::string& data, const std::string& backups) {
+  EXPECT_EQ(ssh_temp_files(data), std::vector<std::string>{});
+  for (const auto& f : list_tree(backups)) EXPECT_FALSE(rv::ends_with(f, ".part")) << f;
+}
+
+}  // namespace
+
+TEST(Rig, KeyAndPasswordLoginsListTheDatabases) {
+  NEED_RIG();
+  DataFolder data;
+  const auto want = expected_sizes(rig);
+  ASSERT_EQ(want.size(), 5u);
+  EXPECT_EQ(want[0].name, "dbname=tienda");
+
+  rv::Server spaced = key_server(rig);
+  spaced.key_file = "  " + rig.spaced_key_file + " ";
+  spaced.host = "::1";
+  for (const rv::Server& s : {key_server(rig), spaced, password_server(rig)}) {
+    const rv::Ev ev = rv::list_databases(s, rv::listing);
+    EXPECT_EQ(ev.kind, rv::listing);
+    EXPECT_EQ(ev.server_id, s.id);
+    expect_listing(ev, want, s);
+    EXPECT_EQ(ev.rows[0].status, rv::server_address(s));
+    EXPECT_EQ(ssh_temp_files(data.path()), std::vector<std::string>{});
+  }
+  const rv::Ev test_ev = rv::list_databases(password_server(rig), rv::test);
+  EXPECT_EQ(test_ev.kind, rv::test);
+  expect_listing(test_ev, want, password_server(rig));
+  // ssh recorded the server in the program's own known_hosts.
+  EXPECT_NE(read_all(data.path() + "/known_hosts"), "");
+}
+
+TEST(Rig, DumpsOfAwkwardNamesRestore) {
+  NEED_RIG();
+  DataFolder data;
+  TempDir backups("backups");
+  const std::time_t before = std::time(nullptr);
+  for (const char* db : kDatabases) {
+    const auto o = dump(key_server(rig), backups.path(), db);
+    expect_restorable_dump(o, backups.path(), key_server(rig), db, before);
+  }
+  const auto o = dump(password_server(rig), backups.path(), "mi base");
+  expect_restorable_dump(o, backups.path(), password_server(rig), "mi base", before);
+  expect_clean(data.path(), backups.path());
+}
+
+TEST(Rig, EveryFailureEndsAsItsMessage) {
+  NEED_RIG();
+  const rv::Texts& t = rv::texts();
+  TempDir work("fail");
+  ASSERT_EQ(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", work.path() + "/stranger"}), 0);
+  // A wrapper that runs ssh in an empty network namespace: no name can resolve there.
+  write_text(work.path() + "/ssh", "#!/bin/sh\nexec unshare --net /usr/bin/ssh \"$@\"\n", 0755);
+
+  rv::Server refused = key_server(rig);
+  refused.port = rig::free_port();
+  rv::Server wrong_password = password_server(rig);
+  wrong_password.password = "not the password";
+  rv::Server stranger = key_server(rig);
+  stranger.key_file = work.path() + "/stranger";
+  rv::Server no_sudo = key_server(rig);
+  no_sudo.user = rig.nosudo_user;
+  rv::Server unresolvable = key_server(rig);
+  unresolvable.host = "nohost.invalid";
+
+  struct Case {
+    const char* what;
+    rv::Server server;
+    std::string db;
+    std::string message;
+    bool changed_key = false;
+    bool no_network = false;
+  };
+  const std::string port = std::to_string(refused.port);
+  const std::vector<Case> cases = {
+      {"refused", refused, "tienda",
+       rv::format(t.ssh_err_connect, {"connect to host 127.0.0.1 port " + port + ": Connection refused"})},
+      {"wrong password", wrong_password, "tienda", t.ssh_err_password},
+      {"unknown key", stranger, "tienda", t.ssh_err_key},
+      {"changed host key", key_server(rig), "tienda", t.ssh_err_host_key, true},
+      {"no sudo rule", no_sudo, "tienda", rv::format(t.ssh_err_sudo, {rig.nosudo_user})},
+      {"unresolvable", unresolvable, "tienda",
+       rv::format(t.ssh_err_connect, {"Could not resolve hostname nohost.invalid: "}), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFolder data;
+    TempDir backups("backups");
+    if (c.changed_key) {
+      std::string other = read_all(work.path() + "/stranger.pub");
+      write_text(data.path() + "/known_hosts",
+                 "[127.0.0.1]:" + std::to_string(rig.port) + " " + other);
+    }
+    const std::string path = c.no_network ? work.path() + ":" + std::getenv("PATH") : std::getenv("PATH");
+    ScopedEnv env("PATH", path.c_str());
+    const rv::Ev listing = rv::list_databases(c.server, rv::listing);
+    const DumpOutcome o = dump(c.server, backups.path(), c.db);
+    if (c.no_network) {  // the resolver's reason varies; the line up to it does not
+      EXPECT_TRUE(rv::starts_with(listing.text, c.server.name + ": " + c.message)) << listing.text;
+      EXPECT_TRUE(rv::starts_with(o.text, c.message)) << o.text;
+    } else {
+      EXPECT_EQ(listing.text, c.server.name + ": " + c.message);
+      EXPECT_EQ(o.text, c.message);
+    }
+    EXPECT_TRUE(listing.rows.empty());
+    ASSERT_EQ(o.events.size(), 2u);
+    EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{}) << "dump left behind";
+    expect_clean(data.path(), backups.path());
+  }
+
+  DataFolder data;
+  TempDir backups("backups");
+  // A user typed as an option stays a user name: no local command runs.
+  TempDir marker("marker");
+  rv::Server sneaky = key_server(rig);
+  sneaky.user = "-oProxyCommand=touch " + marker.path() + "/ran";
+  const rv::Ev sneaky_ev = rv::list_databases(sneaky, rv::listing);
+  EXPECT_NE(sneaky_ev.text, "");
+  EXPECT_EQ(list_folder(marker.path()), std::vector<std::string>{});
+
+  // A login script that prints makes the stream no archive, though pg_dump succeeded.
+  const std::string bashrc = "/home/" + rig.user + "/.bashrc";
+  const std::string saved = read_all(bashrc);
+  write_text(bashrc, "echo hola desde bashrc\n" + saved);
+  const DumpOutcome noisy = dump(key_server(rig), backups.path(), "tienda");
+  write_text(bashrc, saved);
+  EXPECT_EQ(noisy.text, t.dump_damaged);
+  EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
+
+  const DumpOutcome o = dump(key_server(rig), backups.path(), "nope");
+  EXPECT_EQ(o.text,
+            "connection to server on socket \"/var/run/postgresql/.s.PGSQL.5432\" failed: FATAL:  "
+            "database \"nope\" does not exist");
+  expect_clean(data.path(), backups.path());
+  EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
+}
+
+TEST(Rig, ConcurrentCallsKeepTheirOwnOutput) {
+  NEED_RIG();
+  DataFolder data;
+  TempDir backups("backups");
+  const auto want = expected_sizes(rig);
+  // Pre-record the host key so the threads do not race to add it.
+  ASSERT_EQ(rv::list_databases(key_server(rig), rv::listing).text, "");
+  for (int round = 0; round < 2; ++round) {
+    rv::Ev key_ev, pass_ev, wrong_ev;
+    DumpOutcome dumped;
+    rv::Server wrong = password_server(rig);
+    wrong.id = 3;
+    wrong.password = "nope";
+    const std::time_t before = std::time(nullptr);
+    std::thread a([&] { key_ev = rv::list_databases(key_server(rig), rv::listing); });
+    std::thread b([&] { pass_ev = rv::list_databases(password_server(rig), rv::listing); });
+    std::thread c([&] { dumped = dump(password_server(rig), backups.path(), "tienda"); });
+    std::thread d([&] { wrong_ev = rv::list_databases(wrong, rv::listing); });
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    expect_listing(key_ev, want, key_server(rig));
+    expect_listing(pass_ev, want, password_server(rig));
+    EXPECT_EQ(wrong_ev.text, wrong.name + ": " + rv::texts().ssh_err_password);
+    expect_restorable_dump(dumped, backups.path(), password_server(rig), "tienda", before);
+  }
+  expect_clean(data.path(), backups.path());
+}

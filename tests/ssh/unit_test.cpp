@@ -1,0 +1,437 @@
+// The SSH road's pure functions, the askpass answer and run_ssh's failure paths that
+// need no server.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/databases.h"
+#include "engine/files.h"
+#include "engine/secrets.h"
+#include "engine/ssh.h"
+#include "engine/ssh_errors.h"
+#include "engine/text.h"
+#include "engine/texts.h"
+#include "ssh/support.h"
+
+using sshtest::DataFolder;
+using sshtest::es;
+
+namespace {
+
+std::vector<std::string> fixed_options(const std::string& data) {
+  return {"-o", "ConnectTimeout=15", "-o", "ServerAliveInterval=30", "-o",
+          "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=accept-new", "-o",
+          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR"};
+}
+
+rv::Server key_server() {
+  rv::Server s;
+  s.id = 3;
+  s.name = "tienda";
+  s.host = "10.0.0.5";
+  s.user = "keyuser";
+  s.port = 2222;
+  s.key_file = "/Users/x/.ssh/id ed25519";
+  return s;
+}
+
+}  // namespace
+
+TEST(SshArgs, KeyAndPasswordModes) {
+  DataFolder data;
+  rv::Server s = key_server();
+  std::vector<std::string> want = {"-p", "2222"};
+  for (auto& o : fixed_options(data.path())) want.push_back(o);
+  for (const char* o : {"-o", "BatchMode=yes", "-i", "/Users/x/.ssh/id ed25519", "-o",
+                        "IdentitiesOnly=yes", "--", "keyuser@10.0.0.5", "echo hola"})
+    want.push_back(o);
+  EXPECT_EQ(rv::ssh_args(s, "echo hola"), want);
+
+  s.use_password = true;
+  s.password = "secret";
+  want = {"-p", "2222"};
+  for (auto& o : fixed_options(data.path())) want.push_back(o);
+  for (const char* o : {"-o", "PreferredAuthentications=password,keyboard-interactive", "-o",
+                        "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=1", "--",
+                        "keyuser@10.0.0.5", "echo hola"})
+    want.push_back(o);
+  EXPECT_EQ(rv::ssh_args(s, "echo hola"), want);
+}
+
+TEST(SshArgs, KeyFileTrimmedOrLeftOut) {
+  DataFolder data;
+  rv::Server s = key_server();
+  s.key_file = "   ";
+  auto args = rv::ssh_args(s, "x");
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-i"), 0);
+  EXPECT_EQ(std::count(args.begin(), args.end(), "IdentitiesOnly=yes"), 0);
+  EXPECT_EQ(args[args.size() - 4], "BatchMode=yes");
+
+  s.key_file = "  /k/id rsa \t";
+  args = rv::ssh_args(s, "x");
+  auto i = std::find(args.begin(), args.end(), "-i");
+  ASSERT_NE(i, args.end());
+  EXPECT_EQ(*(i + 1), "/k/id rsa");
+}
+
+// A user or host typed as "-o..." must stay the destination, never become an option.
+TEST(SshArgs, DestinationCannotBecomeAnOption) {
+  DataFolder data;
+  rv::Server s = key_server();
+  s.user = "-oProxyCommand=touch /tmp/pwned";
+  s.host = "-x";
+  const auto args = rv::ssh_args(s, "id");
+  ASSERT_GE(args.size(), 3u);
+  EXPECT_EQ(args[args.size() - 3], "--");
+  EXPECT_EQ(args[args.size() - 2], "-oProxyCommand=touch /tmp/pwned@-x");
+  EXPECT_EQ(args.back(), "id");
+  EXPECT_EQ(std::count(args.begin(), args.end(), "--"), 1);
+}
+
+TEST(QuoteArg, WindowsRules) {
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"", L"\"\""},
+      {L"plain", L"plain"},
+      {L"C:\\a\\b\\", L"C:\\a\\b\\"},
+      {L"a b\\", L"\"a b\\\\\""},
+      {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
+      {L"x\\\\\"y", L"\"x\\\\\\\\\\\"y\""},
+      {L"tab\there", L"\"tab\there\""},
+      {L"line\nfeed", L"line\nfeed"},
+      {L"a\\\\b c", L"\"a\\\\b c\""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(rv::quote_arg(in), want);
+}
+
+TEST(ShellQuote, SingleQuotes) {
+  EXPECT_EQ(rv::shell_quote("mi base's"), "'mi base'\\''s'");
+  EXPECT_EQ(rv::shell_quote(""), "''");
+  EXPECT_EQ(rv::shell_quote("a b\n$x\"`"), "'a b\n$x\"`'");
+  EXPECT_EQ(rv::shell_quote("''"), "''\\'''\\'''");
+}
+
+TEST(ServerAddress, PortOnlyWhenNot22) {
+  rv::Server s;
+  s.user = "root";
+  s.host = "192.0.2.10";
+  EXPECT_EQ(rv::server_address(s), "root@192.0.2.10");
+  s.port = 2222;
+  EXPECT_EQ(rv::server_address(s), "root@192.0.2.10:2222");
+  EXPECT_EQ(rv::ssh_program(), "ssh");
+}
+
+TEST(RemoteCommands, PrefixListingAndDump) {
+  const std::string prefix = rv::remote_prefix();
+  EXPECT_EQ(prefix.size(), 97u);
+  const std::string list = rv::list_databases_command();
+  EXPECT_EQ(list.compare(0, 97, prefix), 0);
+  EXPECT_EQ(list.size(), 97u + 164u);
+  EXPECT_NE(list.find("sudo -n -u postgres"), std::string::npos);
+  EXPECT_NE(list.find("pg_database_size"), std::string::npos);
+  EXPECT_EQ(list.substr(97, 27), "R psql -X -A -t -F '|' -c \"");
+
+  EXPECT_EQ(rv::dump_command("mi base's"), prefix + "R pg_dump -Fc 'mi base'\\''s'");
+  EXPECT_EQ(rv::dump_command("a"), prefix + "R pg_dump -Fc 'a'");
+  EXPECT_EQ(rv::dump_command("post=gres").compare(0, 97, prefix), 0);
+}
+
+// pg_dump would read these names as connection strings and dump another database, or
+// (a leading "-") as one of its options.
+TEST(RemoteCommands, ConnectionStringNamesArePinnedToTheName) {
+  const std::string prefix = rv::remote_prefix();
+  EXPECT_EQ(rv::dump_command("dbname=other"),
+            prefix + "R pg_dump -Fc -d 'dbname='\\''dbname=other'\\'''");
+  EXPECT_EQ(rv::dump_command("a=b's\\"),
+            prefix + "R pg_dump -Fc -d 'dbname='\\''a=b\\'\\''s\\\\'\\'''");
+  EXPECT_EQ(rv::dump_command("postgresql://h/x"),
+            prefix + "R pg_dump -Fc -d 'dbname='\\''postgresql://h/x'\\'''");
+  EXPECT_EQ(rv::dump_command("postgres://h/x"),
+            prefix + "R pg_dump -Fc -d 'dbname='\\''postgres://h/x'\\'''");
+  EXPECT_EQ(rv::dump_command("-f/tmp/x"),
+            prefix + "R pg_dump -Fc -d 'dbname='\\''-f/tmp/x'\\'''");
+  EXPECT_EQ(rv::dump_command("postgresx"), prefix + "R pg_dump -Fc 'postgresx'");
+  EXPECT_EQ(rv::dump_command("a-b"), prefix + "R pg_dump -Fc 'a-b'");
+}
+
+TEST(DatabaseRowId, Fnv1aBlocks) {
+  EXPECT_EQ(rv::database_row_id(1, ""), -1173084);
+  EXPECT_EQ(rv::database_row_id(2, ""), ~(173083 + 2000000));
+  // FNV-1a("a") = 0xe40c292c.
+  EXPECT_EQ(rv::database_row_id(1, "a"), ~static_cast<int32_t>(0xe40c292cu % 999983u + 1000000));
+  std::set<int32_t> seen;
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t id = rv::database_row_id(1, "db" + std::to_string(i));
+    EXPECT_LE(id, -1000001);
+    EXPECT_GE(id, -1999983);
+    seen.insert(id);
+  }
+  EXPECT_GT(seen.size(), 1990u);
+  EXPECT_LT(rv::database_row_id(2146, "zzz"), 0);
+}
+
+TEST(ParseDatabases, LinesToRows) {
+  rv::Server s;
+  s.id = 4;
+  s.name = "srv";
+  s.user = "u";
+  s.host = "h";
+  s.port = 2200;
+  const auto rows = rv::parse_databases("tienda|8130371\nerp|7500000\n\nraro|x|12\n", s);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].name, "tienda");
+  EXPECT_EQ(rows[0].backup_file_size, 8130371);
+  EXPECT_EQ(rows[1].name, "erp");
+  EXPECT_EQ(rows[1].backup_file_size, 7500000);
+  EXPECT_EQ(rows[2].name, "raro|x");
+  EXPECT_EQ(rows[2].backup_file_size, 12);
+  std::set<int32_t> ids;
+  for (const auto& r : rows) {
+    EXPECT_TRUE(r.marked);
+    EXPECT_EQ(r.server_id, 4);
+    EXPECT_EQ(r.odoo_version, "srv");
+    EXPECT_EQ(r.status, "u@h:2200");
+    EXPECT_EQ(r.state, rv::idle);
+    EXPECT_EQ(r.id, rv::database_row_id(4, r.name));
+    EXPECT_LT(r.id, 0);
+    ids.insert(r.id);
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  s.id = 5;
+  const auto other = rv::parse_databases("tienda|8130371\nerp|7500000\n\nraro|x|12\n", s);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ids.count(other[i].id), 0u);
+
+  const auto odd = rv::parse_databases("|5\nnobar\n  db |7  \r\nempty|\ncr|9\r\ndup|1\ndup|2", s);
+  ASSERT_EQ(odd.size(), 5u);
+  EXPECT_EQ(odd[0].name, "db ");
+  EXPECT_EQ(odd[0].backup_file_size, 7);
+  EXPECT_EQ(odd[1].name, "empty");
+  EXPECT_EQ(odd[1].backup_file_size, 0);
+  EXPECT_EQ(odd[2].name, "cr");
+  EXPECT_EQ(odd[2].backup_file_size, 9);
+  EXPECT_EQ(odd[3].name, "dup");
+  EXPECT_EQ(odd[4].name, "dup");
+  EXPECT_EQ(odd[3].id, odd[4].id);
+}
+
+TEST(ListDatabases, MissingPasswordStartsNoSsh) {
+  DataFolder data;
+  sshtest::ScopedEnv path("PATH", "/nonexistent");  // an ssh start would give another text
+  rv::Server s;
+  s.id = 9;
+  s.name = "caja";
+  s.use_password = true;
+  for (int32_t kind : {rv::listing, rv::test}) {
+    const rv::Ev ev = rv::list_databases(s, kind);
+    EXPECT_EQ(ev.kind, kind);
+    EXPECT_EQ(ev.server_id, 9);
+    EXPECT_EQ(ev.id, 0);
+    EXPECT_TRUE(ev.rows.empty());
+    EXPECT_EQ(ev.text, es() ? "caja: Falta la contraseña del servidor: escríbala en Servidores SSH"
+                            : "caja: The server password is missing: type it in SSH servers");
+  }
+}
+
+TEST(SshErrorText, EveryRule) {
+  rv::Server key;
+  key.user = "keyuser";
+  rv::Server pass = key;
+  pass.use_password = true;
+  const std::string long_line(250, 'z');
+  struct Case {
+    int code;
+    std::string err;
+    bool password;
+    std::string es, en;
+  };
+  const std::vector<Case> cases = {
+      {-1, "", false,
+       "No encuentro el programa ssh (en Windows: Configuración › Aplicaciones › "
+       "Características opcionales › Cliente OpenSSH)",
+       "I can't find the ssh program (on Windows: Settings › Apps › Optional features › "
+       "OpenSSH Client)"},
+      {-1, " \n", false,
+       "No encuentro el programa ssh (en Windows: Configuración › Aplicaciones › "
+       "Características opcionales › Cliente OpenSSH)",
+       "I can't find the ssh program (on Windows: Settings › Apps › Optional features › "
+       "OpenSSH Client)"},
+      {-1, "No puedo escribir en la carpeta /x", false, "No puedo escribir en la carpeta /x",
+       "No puedo escribir en la carpeta /x"},
+      {255, "@@@\n@    WARNING: REMOTE HOST IDENTIFICATION HAS CHANGED!     @\n", false,
+       "La huella del servidor ha cambiado (¿lo ha reinstalado?): quítelo y vuelva a añadirlo",
+       "The server fingerprint has changed (did you reinstall it?): remove it and add it again"},
+      {255, "Host key verification failed.\n", true,
+       "La huella del servidor ha cambiado (¿lo ha reinstalado?): quítelo y vuelva a añadirlo",
+       "The server fingerprint has changed (did you reinstall it?): remove it and add it again"},
+      {255, "keyuser@10.0.0.5: Permission denied (publickey,password).\n", false,
+       "El servidor no acepta la clave SSH: revise el usuario y el archivo de clave",
+       "The server does not accept the SSH key: check the user and the key file"},
+      {255, "keyuser@10.0.0.5: Permission denied (publickey,password).\n", true,
+       "El servidor no acepta el usuario o la contraseña",
+       "The server does not accept the user or the password"},
+      {255, "Received disconnect: Too many authentication failures\n", true,
+       "El servidor no acepta el usuario o la contraseña",
+       "The server does not accept the user or the password"},
+      {255, "ssh: Could not resolve hostname nada.invalid: Name or service not known\n", false,
+       "No se puede conectar con el servidor: Could not resolve hostname nada.invalid: Name or "
+       "service not known",
+       "Can't connect to the server: Could not resolve hostname nada.invalid: Name or service "
+       "not known"},
+      {255, "ssh: connect to host 127.0.0.1 port 9: Connection refused\n", false,
+       "No se puede conectar con el servidor: connect to host 127.0.0.1 port 9: Connection refused",
+       "Can't connect to the server: connect to host 127.0.0.1 port 9: Connection refused"},
+      {255, "Connection closed by 10.0.0.5 port 22\r\n", false,
+       "No se puede conectar con el servidor: Connection closed by 10.0.0.5 port 22",
+       "Can't connect to the server: Connection closed by 10.0.0.5 port 22"},
+      {255, "x: Operation TIMED OUT\n", false, "No se puede conectar con el servidor: x: Operation TIMED OUT",
+       "Can't connect to the server: x: Operation TIMED OUT"},
+      {1, "sudo: a password is required\n", false,
+       "El usuario keyuser no puede usar PostgreSQL: entre como root o postgres, o dele sudo "
+       "sin contraseña para postgres",
+       "The user keyuser cannot use PostgreSQL: log in as root or postgres, or give it "
+       "passwordless sudo for postgres"},
+      {1, "keyuser is not in the sudoers file.\n", false,
+       "El usuario keyuser no puede usar PostgreSQL: entre como root o postgres, o dele sudo "
+       "sin contraseña para postgres",
+       "The user keyuser cannot use PostgreSQL: log in as root or postgres, or give it "
+       "passwordless sudo for postgres"},
+      {127, "sh: 1: sudo: not found\n", false,
+       "El usuario keyuser no puede usar PostgreSQL: entre como root o postgres, o dele sudo "
+       "sin contraseña para postgres",
+       "The user keyuser cannot use PostgreSQL: log in as root or postgres, or give it "
+       "passwordless sudo for postgres"},
+      {127, "bash: line 1: psql: command not found\n", false,
+       "El servidor no tiene PostgreSQL (psql o pg_dump)",
+       "The server has no PostgreSQL (psql or pg_dump)"},
+      {1, "sudo: pg_dump: command not found\n", false,
+       "El servidor no tiene PostgreSQL (psql o pg_dump)",
+       "The server has no PostgreSQL (psql or pg_dump)"},
+      {1,
+       "pg_dump: error: connection to server failed: FATAL:  database \"x\" does not exist\n",
+       false, "connection to server failed: FATAL:  database \"x\" does not exist",
+       "connection to server failed: FATAL:  database \"x\" does not exist"},
+      {2, "psql: error: psql: bad\n", false, "bad", "bad"},
+      {2, "pg_dump: pg_dump: x\n", false, "pg_dump: x", "pg_dump: x"},
+      {3, "first line only\n\n  \r\n\r\n", false, "first line only", "first line only"},
+      {3, "one\nTwo Words  \n", false, "Two Words", "Two Words"},
+      {4, long_line + "\n", false, std::string(200, 'z') + "…", std::string(200, 'z') + "…"},
+      {4, std::string(200, 'y'), false, std::string(200, 'y'), std::string(200, 'y')},
+      {255, "", false, "ssh terminó con el código 255", "ssh ended with code 255"},
+      {7, "\r\n \n", true, "ssh terminó con el código 7", "ssh ended with code 7"},
+  };
+  for (const Case& c : cases) {
+    rv::SshResult r;
+    r.exit_code = c.code;
+    r.err = c.err;
+    EXPECT_EQ(rv::ssh_error_text(r, c.password ? pass : key), es() ? c.es : c.en)
+        << "stderr: " << c.err;
+  }
+}
+
+namespace {
+
+// The test binary answering as askpass, exactly as ssh would start it.
+std::string askpass_output(const std::string& path, int* code) {
+  std::string out;
+  sshtest::ScopedEnv env("QEL_VXQBK_ASKPASS", path.c_str());
+  *code = sshtest::run({rv::exe_path(), "Password for x:"}, &out);
+  return out;
+}
+
+}  // namespace
+
+TEST(Askpass, AnswersWithThePasswordFile) {
+  DataFolder data;
+  const std::string plain = data.path() + "/plain.pw";
+  int code = -9;
+  sshtest::write_text(plain, "s3cret word\n");
+  EXPECT_EQ(askpass_output(plain, &code), "s3cret word\n");
+  EXPECT_EQ(code, 0);
+  sshtest::write_text(plain, "no final lf");
+  EXPECT_EQ(askpass_output(plain, &code), "no final lf\n");
+  EXPECT_EQ(askpass_output(data.path() + "/missing.pw", &code), "\n");
+  EXPECT_EQ(code, 0);
+
+  const std::string protected_file = data.path() + "/protected.pw";
+  ASSERT_TRUE(rv::write_protected_file(protected_file, "päss 'x'\n"));
+  EXPECT_EQ(askpass_output(protected_file, &code), "päss 'x'\n");
+  EXPECT_EQ(code, 0);
+}
+
+TEST(RunSsh, MissingProgramLeavesNoFiles) {
+  DataFolder data;
+  sshtest::TempDir empty("nopath");
+  sshtest::ScopedEnv path("PATH", empty.path().c_str());
+  rv::Server s = key_server();
+  const rv::SshResult key = rv::run_ssh(s, "true", "");
+  EXPECT_EQ(key.exit_code, -1);
+  EXPECT_EQ(key.out, "");
+  EXPECT_EQ(key.err, "");
+  EXPECT_EQ(rv::ssh_error_text(key, s), rv::texts().ssh_err_missing);
+  s.use_password = true;
+  s.password = "pw";
+  const std::string out_file = data.path() + "/out.bin";
+  const rv::SshResult pass = rv::run_ssh(s, "true", out_file);
+  EXPECT_EQ(pass.exit_code, -1);
+  EXPECT_EQ(pass.err, "");
+  // Only the output file it was asked to create stays; no .err, no .pw.
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+  EXPECT_EQ(sshtest::read_all(out_file), "");
+}
+
+TEST(RunSsh, UnwritableDataFolderFailsBeforeStarting) {
+  sshtest::TempDir dir("blocked");
+  sshtest::write_text(dir.path() + "/file", "x");
+  const std::string folder = dir.path() + "/file/data";
+  sshtest::ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  rv::Server s = key_server();
+  s.use_password = true;
+  s.password = "pw";
+  const rv::SshResult r = rv::run_ssh(s, "true", "");
+  EXPECT_EQ(r.exit_code, -1);
+  const std::string want = (es() ? "No puedo escribir en la carpeta " : "I can't write to the folder ") + folder;
+  EXPECT_EQ(r.err, want);
+  EXPECT_EQ(rv::ssh_error_text(r, s), want);
+}
+
+// What a password-mode child sees, through a stand-in ssh that reports its environment
+// and asks the askpass program the way ssh does.
+TEST(RunSsh, PasswordModeChildEnvironment) {
+  DataFolder data;
+  sshtest::TempDir bin("fakessh");
+  sshtest::write_text(bin.path() + "/ssh",
+                      "#!/bin/sh\n"
+                      "echo \"askpass=$SSH_ASKPASS\"\n"
+                      "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
+                      "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
+                      "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
+                      "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
+                      "echo oops >&2\nexit 0\n",
+                      0755);
+  sshtest::ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::ScopedEnv display("DISPLAY", ":77");
+  rv::Server s = key_server();
+  s.use_password = true;
+  s.password = "pa ss'\"word";
+  const rv::SshResult first = rv::run_ssh(s, "x", "");
+  const rv::SshResult second = rv::run_ssh(s, "x", "");
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.err, "oops\n");
+  const auto lines = rv::split(first.out, '\n');
+  ASSERT_GE(lines.size(), 5u) << first.out;
+  EXPECT_EQ(lines[0], "askpass=" + rv::exe_path());
+  EXPECT_EQ(lines[1], "require=force display=:0");
+  EXPECT_TRUE(rv::starts_with(lines[2], "file=" + data.path() + "/ssh-")) << lines[2];
+  EXPECT_TRUE(rv::ends_with(lines[2], ".pw"));
+  EXPECT_EQ(lines[3], "mode=600");
+  EXPECT_EQ(lines[4], "pa ss'\"word");
+  // Each call has its own password file, and none is left.
+  EXPECT_NE(rv::split(second.out, '\n')[2], lines[2]);
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+  EXPECT_EQ(std::getenv("QEL_VXQBK_ASKPASS"), nullptr);
+  EXPECT_STREQ(std::getenv("DISPLAY"), ":77");
+
+  // Key mode: the program's environment, unchanged.
+  s.use_password = false;
+  const rv::SshResult key = rv::run_ssh(s, "x", "");
+  EXPECT_EQ(key.out, "askpass=\nrequire= display=:77\nfile=\n");
+}
