@@ -20,6 +20,19 @@ constexpr size_t kErrorReadBack = 4096;
 
 bool parse_trimmed(const std::string& body, Json& out) { return parse_json(trim(body), out); }
 
+// The job's file is in the backup folder: `present` when it was there already, `saved`
+// when just downloaded.
+void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
+                 int64_t size) {
+  Ev ev;
+  ev.kind = stored;
+  ev.id = id;
+  ev.state = state;
+  ev.file = path;
+  ev.size = size;
+  emit(ev);
+}
+
 // Asks for a new backup and polls its task. True when the task is done and the job may
 // go on; false when the job has ended (failed, or stopped by the cancel flag).
 bool make_fresh_backup(const Runner& runner, int32_t id, const Emit& emit,
@@ -129,13 +142,7 @@ void Runner::backup_instance(int32_t id, const std::string& name, const Emit& em
   }
   const std::string path = join_path(dir, safe_name(b.filename));
   if (b.file_size >= 1 && file_size(path) == b.file_size) {
-    Ev stored_ev;
-    stored_ev.kind = stored;
-    stored_ev.id = id;
-    stored_ev.state = present;
-    stored_ev.file = path;
-    stored_ev.size = b.file_size;
-    emit(stored_ev);
+    emit_stored(emit, id, present, path, b.file_size);
     return;
   }
 
@@ -187,13 +194,7 @@ void Runner::backup_instance(int32_t id, const std::string& name, const Emit& em
       emit_state(emit, id, failed, format(texts().job_cannot_save, {path}));
       return;
     }
-    Ev stored_ev;
-    stored_ev.kind = stored;
-    stored_ev.id = id;
-    stored_ev.state = saved;
-    stored_ev.file = path;
-    stored_ev.size = got;
-    emit(stored_ev);
+    emit_stored(emit, id, saved, path, got);
     return;
   }
   // The panel's error answer went into the partial file; read it back for its detail.

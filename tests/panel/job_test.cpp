@@ -359,6 +359,25 @@ TEST_F(PanelJob, CancelDuringTheWaitEndsTheJobSilently) {
   EXPECT_EQ(panel.request_lines().size(), 2u);  // the second job never started
 }
 
+// The flag set while the poll that reports "done" is on its way is seen once the task is
+// done: the job ends there, before it looks for the backup.
+TEST_F(PanelJob, CancelWhileTheLastPollRunsEndsTheJobSilently) {
+  runner.fresh = true;
+  panel.set(fresh_script({"{\"delay\": 1.0, \"json\": {\"status\": \"done\"}}"}));
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> stop{false};
+  std::thread quit([&] {
+    while (!stop && polls(panel) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancel = true;
+  });
+  events.clear();
+  runner.run([this](const rv::Ev& e) { events.push_back(e); }, cancel);
+  stop = true;
+  quit.join();
+  EXPECT_EQ(lines(), (Lines{"update 2", "finished"}));
+  EXPECT_EQ(panel.request_lines(), (Lines{"POST /api/instances/5/backup/", "GET /api/tasks/12/"}));
+}
+
 TEST_F(PanelJob, BackupListRefusedUnreadableOrEmpty) {
   const std::pair<std::string, std::string> cases[] = {
       {fake::json(401, R"({"detail": "x"})"),
