@@ -1,6 +1,5 @@
 #include "engine/json.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "engine/text.h"
@@ -10,15 +9,6 @@ namespace {
 
 // The top value is at depth 0; a value deeper than this fails.
 constexpr int max_depth = 64;
-
-// Toward zero; values beyond the 64-bit range saturate rather than being undefined.
-int64_t truncate(double x) {
-  const double value = std::trunc(x);
-  if (!(value == value)) return 0;
-  if (value >= 9.2233720368547758e18) return INT64_MAX;
-  if (value <= -9.2233720368547758e18) return INT64_MIN;
-  return static_cast<int64_t>(value);
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -225,8 +215,8 @@ const Json& Json::get(const std::string& key) const {
 }
 
 int64_t Json::as_int() const {
-  if (kind == Kind::number) return truncate(number);
-  if (kind == Kind::string) return truncate(to_number(text));
+  if (kind == Kind::number) return truncate_to_int(number);
+  if (kind == Kind::string) return to_int(text);
   return 0;
 }
 

@@ -81,9 +81,12 @@ double to_number(const std::string& text) {
   return sign == '-' ? -value : value;
 }
 
-int64_t to_int(const std::string& text) {
-  const double value = std::trunc(to_number(text));
-  // Out-of-range values saturate instead of being undefined.
+int64_t to_int(const std::string& text) { return truncate_to_int(to_number(text)); }
+
+int64_t truncate_to_int(double x) {
+  const double value = std::trunc(x);
+  // A NaN has no integer; out-of-range values saturate instead of being undefined.
+  if (!(value == value)) return 0;
   if (value >= 9.2233720368547758e18) return INT64_MAX;
   if (value <= -9.2233720368547758e18) return INT64_MIN;
   return static_cast<int64_t>(value);

@@ -20,7 +20,10 @@ std::string one_line(const std::string& text);
 int64_t now();
 // A lenient number reader: leading spaces, a sign, digits, a fraction; no exponent.
 double to_number(const std::string& text);
+// to_number truncated toward zero.
 int64_t to_int(const std::string& text);
+// x truncated toward zero; values beyond the signed 64-bit range saturate.
+int64_t truncate_to_int(double x);
 std::string url_encode(const std::string& text);
 // The part after the last "/" or "\".
 std::string base_name(const std::string& path);

@@ -7,7 +7,7 @@
 namespace rv::platform {
 
 // Seals `plain` into `out` (a mark, a nonce and the box), creating the folder's key on
-// first use. False when no key can be had.
+// first use (or in place of a key file that holds no key). False when no key can be had.
 bool protect(const std::string& key_folder, const std::string& plain, std::string& out);
 
 // Opens what protect produced. Data without the mark are the plain value (true,

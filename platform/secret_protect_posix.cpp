@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <map>
 #include <mutex>
-#include <thread>
 
 namespace rv::platform {
 namespace {
@@ -18,14 +16,10 @@ namespace {
 const std::string mark("\x7fTWP1", 5);
 const char* const key_name = ".protect-key";
 
-struct CachedKey {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string key;
-};
-
+// Serialises key creation within the process, so that two threads never put different
+// keys in place one after the other.
 std::mutex key_mutex;
-std::map<std::string, CachedKey> key_cache;  // by key file path
+std::atomic<unsigned> temp_serial{0};
 
 std::string key_path(const std::string& folder) {
   if (folder.empty()) return key_name;
@@ -38,32 +32,42 @@ bool sodium_ready() {
   return ready;
 }
 
-// Reads the key file; true with the 32 bytes when it holds exactly a key.
-bool read_key(const std::string& path, CachedKey& found) {
+enum class KeyFile { key, missing, no_key, unreadable };
+
+// Reads the key file: `key` with the 32 bytes it holds; `no_key` when it was read to
+// its end and holds anything else (left empty or short by a crash); `unreadable` when
+// it could not be opened or read, which says nothing about its content.
+KeyFile read_key(const std::string& path, std::string& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
+  if (fd < 0) return errno == ENOENT ? KeyFile::missing : KeyFile::unreadable;
   char buffer[crypto_secretbox_KEYBYTES + 1];
   size_t got = 0;
-  bool ok = ::fstat(fd, &st) == 0;
-  while (ok && got < sizeof buffer) {
+  bool failed = false;
+  while (got < sizeof buffer) {
     const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (!ok || got != crypto_secretbox_KEYBYTES) return false;
-  found.dev = st.st_dev;
-  found.ino = st.st_ino;
-  found.key.assign(buffer, got);
-  return true;
+  const KeyFile found = failed ? KeyFile::unreadable
+                        : got == crypto_secretbox_KEYBYTES ? KeyFile::key
+                                                           : KeyFile::no_key;
+  if (found == KeyFile::key) key.assign(buffer, got);
+  sodium_memzero(buffer, sizeof buffer);
+  return found;
 }
 
-// Creates the key file exclusively; false when it exists already or cannot be made.
-bool create_key(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// Writes a fresh key to a temporary file beside `path` and only then puts it in place,
+// so that a key file is never seen half-written: over the file that is there when
+// `replace`, else only where none exists (another process may have won the race; its
+// key is then the one on disk).
+void install_key(const std::string& path, bool replace) {
+  const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(temp_serial.fetch_add(1));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return;
   unsigned char key[crypto_secretbox_KEYBYTES];
   crypto_secretbox_keygen(key);
   bool ok = ::fchmod(fd, 0600) == 0;
@@ -77,39 +81,30 @@ bool create_key(const std::string& path) {
   sodium_memzero(key, sizeof key);
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
+  if (ok && replace) {
+    if (::rename(temp.c_str(), path.c_str()) == 0) return;
+  } else if (ok) {
+    ::link(temp.c_str(), path.c_str());
+  }
+  ::unlink(temp.c_str());
 }
 
-// The folder's key. The cache is checked against the file's identity, so a key file
-// that was replaced or removed is not trusted from memory.
+// The folder's key, read from disk at every use: a key file replaced behind the
+// program's back (a restored data folder) is honoured at once. With `create`, a missing
+// key file is made, and one that holds no key (left empty or short by a crash, so that
+// nothing sealed under it can be opened) is replaced.
 bool folder_key(const std::string& folder, bool create, std::string& key) {
   if (!sodium_ready()) return false;
   const std::string path = key_path(folder);
   std::lock_guard<std::mutex> lock(key_mutex);
+  const KeyFile found = read_key(path, key);
+  if (found == KeyFile::key) return true;
+  if (!create || found == KeyFile::unreadable) return false;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    const auto hit = key_cache.find(path);
-    if (hit != key_cache.end() && hit->second.dev == st.st_dev && hit->second.ino == st.st_ino) {
-      key = hit->second.key;
-      return true;
-    }
-  } else if (create) {
-    create_key(path);  // another process may win the race; its key is read below
-  }
-  CachedKey found;
-  // A key file another process is still writing is short for a moment.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (read_key(path, found)) {
-      key_cache[path] = found;
-      key = found.key;
-      return true;
-    }
-    if (::stat(path.c_str(), &st) != 0 || st.st_size >= static_cast<off_t>(crypto_secretbox_KEYBYTES)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  key_cache.erase(path);
-  return false;
+  if (found == KeyFile::no_key && !(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+    return false;
+  install_key(path, found == KeyFile::no_key);
+  return read_key(path, key) == KeyFile::key;
 }
 
 const unsigned char* bytes(const std::string& s) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -160,6 +162,71 @@ TEST(Secrets, ProtectedFilesForOtherUses) {
   EXPECT_FALSE(rv::platform::unprotect(dir.path(), raw(pw).substr(0, 30), out, was_protected));
   EXPECT_TRUE(was_protected);
   EXPECT_EQ(out, "");
+}
+
+// Copies a file's bytes over another in place (the target keeps its inode), as restoring
+// a data folder with `cp` does.
+void overwrite_in_place(const std::string& from, const std::string& to) {
+  const std::string bytes = raw(from);
+  FILE* file = std::fopen(to.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+// A key file rewritten in place (a restored data folder) must not be shadowed by the
+// key remembered from before: the restored secrets open, and new ones are sealed under
+// the key on disk, so that the next start can read them.
+TEST(Secrets, KeyRewrittenInPlaceIsReadAgain) {
+  TempDataFolder other;
+  rv::write_secret("s", "restored value");
+  const std::string other_key = other.file(".protect-key");
+  const std::string other_secret = raw(rv::secret_path("s"));
+  {
+    TempDataFolder dir;
+    rv::write_secret("s", "before");
+    EXPECT_EQ(rv::read_secret("s"), "before");  // this folder's key is now in memory
+    struct stat before;
+    ASSERT_EQ(::stat(dir.file(".protect-key").c_str(), &before), 0);
+
+    overwrite_in_place(other_key, dir.file(".protect-key"));
+    ASSERT_TRUE(rv::write_file(rv::secret_path("s"), other_secret));
+    struct stat after;
+    ASSERT_EQ(::stat(dir.file(".protect-key").c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+
+    EXPECT_EQ(rv::read_secret("s"), "restored value");
+    rv::write_secret("t", "written after");
+    const std::string sealed = raw(rv::secret_path("t"));
+    std::string out;
+    bool was_protected = false;
+    // The other folder holds the same key now: it must open what was just written.
+    EXPECT_TRUE(rv::platform::unprotect(other.path(), sealed, out, was_protected));
+    EXPECT_EQ(out, "written after");
+  }
+}
+
+// A key file left empty or cut short (a crash while it was made) holds no key, so no
+// secret can be opened with it: the next write replaces it instead of failing forever.
+TEST(Secrets, DamagedKeyFileIsReplacedOnWrite) {
+  for (const std::string& damaged : {std::string(), std::string(10, 'k'), std::string(33, 'k')}) {
+    SCOPED_TRACE(damaged.size());
+    TempDataFolder dir;
+    ASSERT_TRUE(rv::write_file(dir.file(".protect-key"), damaged));
+    const auto start = std::chrono::steady_clock::now();
+    rv::write_secret("s", "value");
+    EXPECT_EQ(rv::read_secret("s"), "value");
+    EXPECT_NE(raw(rv::secret_path("s")).find('\x7f'), std::string::npos);  // protected
+    EXPECT_EQ(rv::file_size(dir.file(".protect-key")), 32);
+    EXPECT_EQ(mode_of(dir.file(".protect-key")), 0600u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  }
+  // What cannot be read says nothing about the key inside: it is never replaced.
+  TempDataFolder dir;
+  ASSERT_TRUE(rv::create_folders(dir.file(".protect-key")));
+  rv::write_secret("s", "value");
+  EXPECT_FALSE(rv::file_exists(rv::secret_path("s")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file(".protect-key")));
 }
 
 // Workers read passwords while the main thread writes secrets; the first use of a

@@ -198,6 +198,8 @@ TEST(Json, AsIntAndAsText) {
   EXPECT_EQ(j.get("e").as_int(), 0);
   EXPECT_EQ(j.get("i").as_int(), 194);
   EXPECT_EQ(parsed("99999999999").as_int(), 99999999999LL);
+  EXPECT_EQ(parsed(std::string(30, '9')).as_int(), INT64_MAX);
+  EXPECT_EQ(parsed("\"-" + std::string(30, '9') + "\"").as_int(), INT64_MIN);
 
   EXPECT_EQ(j.get("i").as_text(), "194");
   EXPECT_EQ(j.get("r").as_text(), "13");

@@ -93,6 +93,15 @@ TEST(ToNumber, ToIntTruncatesTowardZero) {
   EXPECT_EQ(rv::to_int("-0.5"), 0);
   EXPECT_EQ(rv::to_int("9007199254740992"), 9007199254740992LL);
   EXPECT_EQ(rv::to_int("x"), 0);
+  // Beyond the 64-bit range the value saturates rather than being undefined.
+  const std::string thirty(30, '9');
+  EXPECT_EQ(rv::to_int(thirty), INT64_MAX);
+  EXPECT_EQ(rv::to_int("-" + thirty), INT64_MIN);
+  EXPECT_EQ(rv::to_int(std::string(400, '9')), INT64_MAX);  // reads as infinity
+  EXPECT_EQ(rv::truncate_to_int(-2.9), -2);
+  EXPECT_EQ(rv::truncate_to_int(9.2233720368547758e18), INT64_MAX);
+  EXPECT_EQ(rv::truncate_to_int(-9.2233720368547758e18), INT64_MIN);
+  EXPECT_EQ(rv::truncate_to_int(9.2233720368547748e18), 9223372036854774784LL);
 }
 
 TEST(TextFunctions, UrlEncode) {
