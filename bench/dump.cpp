@@ -70,13 +70,7 @@ int main() {
   std::printf("database: %.0f MB (%ld rows, filled in %.1f s)\n",
               std::atof(size_text.c_str()) / 1048576.0, rows, seconds_since(fill_start));
 
-  rv::Server server;
-  server.id = 1;
-  server.name = "bench";
-  server.host = "127.0.0.1";
-  server.user = rig.user;
-  server.key_file = rig.key_file;
-  server.port = rig.port;
+  const rv::Server server = rig::key_server(rig);
 
   rv::Runner runner;
   runner.folder = out;
@@ -94,7 +88,7 @@ int main() {
     auto start = std::chrono::steady_clock::now();
     std::string stored_file, failure;
     const std::atomic<bool> cancel{false};
-    runner.dump_database(rv::Job{-1, "bench", 1},
+    runner.dump_database(rv::Job{-1, "bench", server.id},
                          [&](const rv::Ev& ev) {
                            if (ev.kind == rv::stored) {
                              stored_file = ev.file;

@@ -71,7 +71,7 @@ std::vector<Row> parse_databases(const std::string& text, const Server& server) 
     row.odoo_version = server.name;
     row.status = server_address(server);
     row.marked = true;
-    row.backup_file_size = static_cast<int64_t>(to_number(t.substr(p + 1)));
+    row.backup_file_size = to_int(t.substr(p + 1));
     rows.push_back(row);
   }
   return rows;

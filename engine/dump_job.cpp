@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/databases.h"
+#include "engine/display.h"
 #include "engine/files.h"
 #include "engine/runner.h"
 #include "engine/ssh.h"
@@ -21,9 +22,7 @@ bool is_folder(const std::string& path) {
 }
 
 std::string local_stamp(int64_t when) {
-  const std::time_t t = static_cast<std::time_t>(when);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = local_time(when);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y%m%d_%H%M%S", &local);
   return buffer;

@@ -13,6 +13,7 @@
 
 using sshtest::DataFolder;
 using sshtest::ScopedEnv;
+using sshtest::stamp;
 using sshtest::TempDir;
 
 namespace {
@@ -24,14 +25,6 @@ const char* kFakeSsh =
     "printf '%s' \"$FAKE_SSH_OUT\"\n"
     "printf '%s' \"$FAKE_SSH_ERR\" >&2\n"
     "exit \"${FAKE_SSH_CODE:-0}\"\n";
-
-std::string stamp(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y%m%d_%H%M%S", &local);
-  return b;
-}
 
 class DumpCheck : public ::testing::Test {
  protected:

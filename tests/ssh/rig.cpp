@@ -15,11 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "platform/process.h"
 
 namespace rig {
 namespace {
@@ -33,19 +30,8 @@ const char* kSshdLink = "tidewell-rig-sshd";
 const char* kPamService = "/etc/pam.d/tidewell-rig-sshd";
 const char* kPgSocket = "/var/run/postgresql/.s.PGSQL.5432";
 
-bool write_text(const std::string& path, const std::string& text, mode_t mode) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  return f && ::chmod(path.c_str(), mode) == 0;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using sshtest::write_text;
+std::string read_text(const std::string& path) { return sshtest::read_all(path); }
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -223,22 +209,25 @@ bool start_sshd(Rig& r, std::string& error) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& argv, std::string* out) {
-  int fds[2] = {-1, -1};
-  rv::platform::ChildSpec spec;
-  spec.argv = argv;
-  if (out) {
-    if (!rv::platform::open_pipe(fds)) return -1;
-    spec.out = spec.err = fds[1];
-  }
-  const long pid = rv::platform::start_child(spec);
-  if (out) {
-    ::close(fds[1]);
-    out->clear();
-    if (pid > 0) rv::platform::read_all(fds[0], *out);
-    ::close(fds[0]);
-  }
-  return pid > 0 ? rv::platform::wait_child(pid) : -1;
+rv::Server key_server(const Rig& rig) {
+  rv::Server s;
+  s.id = 1;
+  s.name = "rig key";
+  s.host = "127.0.0.1";
+  s.user = rig.user;
+  s.key_file = rig.key_file;
+  s.port = rig.port;
+  return s;
+}
+
+rv::Server password_server(const Rig& rig) {
+  rv::Server s = key_server(rig);
+  s.id = 2;
+  s.name = "rig pass";
+  s.key_file.clear();
+  s.use_password = true;
+  s.password = rig.password;
+  return s;
 }
 
 int free_port() {
@@ -273,13 +262,6 @@ std::string quote_ident(const std::string& name) {
     out.push_back(c);
   }
   return out + "\"";
-}
-
-std::string temp_folder(const std::string& tag) {
-  std::string pattern = "/tmp/tidewell-" + tag + "-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
 bool Rig::start(std::string& error) {

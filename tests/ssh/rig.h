@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/records.h"
+#include "tests/ssh/support.h"
+
 namespace rig {
+
+using sshtest::run;
+using sshtest::temp_folder;
 
 struct Rig {
   std::string scratch = "/tmp/tidewell-ssh-rig";  // fixed, so a crashed run is found again
@@ -33,13 +39,14 @@ struct Rig {
   bool create_database(const std::string& name, int rows = 10);
 };
 
-// Runs argv (no shell); its standard output and error together go to `out` when given.
-int run(const std::vector<std::string>& argv, std::string* out = nullptr);
+// The servers that reach the rig from 127.0.0.1: one logging in with the key, one with
+// the password.
+rv::Server key_server(const Rig& rig);
+rv::Server password_server(const Rig& rig);
+
 // A TCP port that nothing listens on at this moment, on 127.0.0.1 and ::1.
 int free_port();
 // SQL identifier quoting.
 std::string quote_ident(const std::string& name);
-// A fresh private folder under /tmp.
-std::string temp_folder(const std::string& tag);
 
 }  // namespace rig

@@ -16,9 +16,9 @@ rig::Rig* the_rig();
   rig::Rig& rig = *rig_ptr
 const std::string& rig_error();
 
-// The databases the rig holds, and the servers that reach it.
+// The databases the rig holds.
 extern const char* const kDatabases[5];
-rv::Server key_server(const rig::Rig& rig);
-rv::Server password_server(const rig::Rig& rig);
+using rig::key_server;
+using rig::password_server;
 
 }  // namespace sshtest

@@ -50,27 +50,6 @@ const char* const kDatabases[5] = {"tienda", "mi base", "it's", "dbname=tienda",
 rig::Rig* the_rig() { return g_rig; }
 const std::string& rig_error() { return g_error; }
 
-rv::Server key_server(const rig::Rig& rig) {
-  rv::Server s;
-  s.id = 1;
-  s.name = "rig key";
-  s.host = "127.0.0.1";
-  s.user = rig.user;
-  s.key_file = rig.key_file;
-  s.port = rig.port;
-  return s;
-}
-
-rv::Server password_server(const rig::Rig& rig) {
-  rv::Server s = key_server(rig);
-  s.id = 2;
-  s.name = "rig pass";
-  s.key_file.clear();
-  s.use_password = true;
-  s.password = rig.password;
-  return s;
-}
-
 }  // namespace sshtest
 
 using namespace sshtest;
@@ -122,14 +101,6 @@ DumpOutcome dump(const rv::Server& server, const std::string& folder, const std:
                        [&](const rv::Ev& ev) { o.events.push_back(ev); }, cancel);
   if (!o.events.empty() && o.events.back().state == rv::failed) o.text = o.events.back().text;
   return o;
-}
-
-std::string stamp(std::time_t t) {
-  std::tm local{};
-  localtime_r(&t, &local);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y%m%d_%H%M%S", &local);
-  return b;
 }
 
 void expect_restorable_dump(const DumpOutcome& o, const std::string& folder,

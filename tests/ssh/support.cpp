@@ -16,13 +16,6 @@
 namespace sshtest {
 namespace {
 
-std::string make_temp(const std::string& tag) {
-  std::string pattern = "/tmp/tidewell-" + tag + "-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
 void walk(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
   DIR* d = ::opendir((rel.empty() ? root : root + "/" + rel).c_str());
   if (!d) return;
@@ -41,7 +34,14 @@ void walk(const std::string& root, const std::string& rel, std::vector<std::stri
 
 }  // namespace
 
-DataFolder::DataFolder() : path_(make_temp("data")) {
+std::string temp_folder(const std::string& tag) {
+  std::string pattern = "/tmp/tidewell-" + tag + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  return ::mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+DataFolder::DataFolder() : path_(temp_folder("data")) {
   if (const char* old = std::getenv("QEL_VXQBK_CONFIG")) {
     had_old_ = true;
     old_ = old;
@@ -75,7 +75,7 @@ ScopedEnv::~ScopedEnv() {
     ::unsetenv(name_.c_str());
 }
 
-TempDir::TempDir(const std::string& tag) : path_(make_temp(tag)) {}
+TempDir::TempDir(const std::string& tag) : path_(temp_folder(tag)) {}
 TempDir::~TempDir() { run({"rm", "-rf", path_}); }
 
 std::vector<std::string> list_folder(const std::string& folder) {
@@ -112,11 +112,11 @@ std::string read_all(const std::string& path) {
   return s.str();
 }
 
-void write_text(const std::string& path, const std::string& text, int mode) {
+bool write_text(const std::string& path, const std::string& text, int mode) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << text;
   f.close();
-  ::chmod(path.c_str(), static_cast<mode_t>(mode));
+  return f && ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 int run(const std::vector<std::string>& argv, std::string* out) {
@@ -135,6 +135,14 @@ int run(const std::vector<std::string>& argv, std::string* out) {
     ::close(fds[0]);
   }
   return pid > 0 ? rv::platform::wait_child(pid) : -1;
+}
+
+std::string stamp(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y%m%d_%H%M%S", &local);
+  return b;
 }
 
 bool es() { return rv::texts().lang == "es"; }

@@ -1,6 +1,7 @@
 // Small helpers shared by the SSH tests.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class ScopedEnv {
   bool had_old_ = false;
 };
 
+// A fresh private folder /tmp/tidewell-<tag>-XXXXXX; "" when it cannot be made.
+std::string temp_folder(const std::string& tag);
+
 // A fresh folder under /tmp, removed with its contents at the end of the scope.
 class TempDir {
  public:
@@ -49,9 +53,12 @@ std::vector<std::string> list_tree(const std::string& folder);
 // The names of run_ssh's temporary files (ssh-*) in a folder.
 std::vector<std::string> ssh_temp_files(const std::string& folder);
 std::string read_all(const std::string& path);
-void write_text(const std::string& path, const std::string& text, int mode = 0644);
+// Replaces the file with the text and gives it the mode; false when either failed.
+bool write_text(const std::string& path, const std::string& text, int mode = 0644);
 // Runs argv; stdout and stderr go to `out`; returns the exit code.
 int run(const std::vector<std::string>& argv, std::string* out = nullptr);
+// The local time as the dump job names its files: %Y%m%d_%H%M%S.
+std::string stamp(std::time_t t);
 // Whether the build is the Spanish one.
 bool es();
 

@@ -2,6 +2,8 @@
 // need no server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "engine/databases.h"
@@ -405,6 +407,8 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
                       "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
                       "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
                       "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
+                      "echo \"err=$(readlink /proc/$$/fd/2)\"\n"
+                      "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
                       "echo oops >&2\nexit 0\n",
                       0755);
   sshtest::ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
@@ -424,8 +428,23 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
   EXPECT_TRUE(rv::ends_with(lines[2], ".pw"));
   EXPECT_EQ(lines[3], "mode=600");
   EXPECT_EQ(lines[4], "pa ss'\"word");
-  // Each call has its own password file, and none is left.
-  EXPECT_NE(rv::split(second.out, '\n')[2], lines[2]);
+  // Both temporary files of one call share the stem ssh-<seconds>-<counter>; the child
+  // reads from the null device.
+  const std::string stem = lines[2].substr(5, lines[2].size() - 5 - 3);
+  EXPECT_EQ(lines[5], "err=" + stem + ".err");
+  EXPECT_EQ(lines[6], "in=/dev/null");
+  const auto stem_parts = rv::split(rv::base_name(stem), '-');
+  ASSERT_EQ(stem_parts.size(), 3u) << stem;
+  EXPECT_LE(std::abs(rv::to_int(stem_parts[1]) - rv::now()), 5) << stem;
+  EXPECT_EQ(std::to_string(rv::to_int(stem_parts[1])), stem_parts[1]);
+  EXPECT_EQ(std::to_string(rv::to_int(stem_parts[2])), stem_parts[2]);
+  // Each call has its own password file, a later number, and none is left.
+  const auto second_lines = rv::split(second.out, '\n');
+  ASSERT_GE(second_lines.size(), 3u);
+  EXPECT_NE(second_lines[2], lines[2]);
+  const auto second_parts = rv::split(rv::base_name(second_lines[2]), '-');
+  ASSERT_EQ(second_parts.size(), 3u);
+  EXPECT_GT(rv::to_int(second_parts[2]), rv::to_int(stem_parts[2]));
   EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
   EXPECT_EQ(std::getenv("QEL_VXQBK_ASKPASS"), nullptr);
   EXPECT_STREQ(std::getenv("DISPLAY"), ":77");
@@ -433,5 +452,33 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
   // Key mode: the program's environment, unchanged.
   s.use_password = false;
   const rv::SshResult key = rv::run_ssh(s, "x", "");
-  EXPECT_EQ(key.out, "askpass=\nrequire= display=:77\nfile=\n");
+  EXPECT_TRUE(rv::starts_with(key.out, "askpass=\nrequire= display=:77\nfile=\nerr=" +
+                                            data.path() + "/ssh-"))
+      << key.out;
+}
+
+// Standard output comes back whole; standard error only up to its first 65536 bytes; the
+// exit code is ssh's own.
+TEST(RunSsh, OutputWholeErrorCappedExitCodeKept) {
+  DataFolder data;
+  sshtest::TempDir bin("fakessh");
+  sshtest::write_text(bin.path() + "/ssh",
+                      "#!/bin/sh\n"
+                      "head -c 300000 /dev/zero | tr '\\0' o\n"
+                      "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
+                      "exit 3\n",
+                      0755);
+  sshtest::ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  const rv::SshResult r = rv::run_ssh(key_server(), "x", "");
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, std::string(300000, 'o'));
+  EXPECT_EQ(r.err, std::string(65536, 'e'));
+
+  const std::string file = data.path() + "/out.bin";
+  sshtest::write_text(file, std::string(400000, 'x'));
+  const rv::SshResult to_file = rv::run_ssh(key_server(), "x", file);
+  EXPECT_EQ(to_file.exit_code, 3);
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(sshtest::read_all(file), std::string(300000, 'o'));  // emptied first
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
 }
