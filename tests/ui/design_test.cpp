@@ -283,7 +283,8 @@ TEST(FormDesign, EnterCallsTheSlotEvenUnchangedAndLeavingCallsNothing) {
   Recorder r;
   r.show();
   while (!r.visible()) Fl::wait(0.05);
-  for (QelEntry* entry : {r.address_entry, r.folder_entry}) {
+  for (Fl_Input_* entry :
+       std::initializer_list<Fl_Input_*>{r.address_entry, r.token_entry, r.folder_entry}) {
     entry->take_focus();
     Fl::e_keysym = FL_Enter;
     Fl::e_text = const_cast<char*>("\r");
@@ -293,6 +294,7 @@ TEST(FormDesign, EnterCallsTheSlotEvenUnchangedAndLeavingCallsNothing) {
     entry->handle(FL_UNFOCUS);   // leaving without Enter
   }
   EXPECT_EQ(r.calls, (std::vector<std::string>{"address_entry_enter", "address_entry_enter",
+                                               "token_entry_enter", "token_entry_enter",
                                                "folder_entry_enter", "folder_entry_enter"}));
   r.hide();
 }

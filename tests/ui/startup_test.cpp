@@ -190,6 +190,30 @@ TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
   EXPECT_EQ(a.err().find(already_open_of(own)), std::string::npos);
 }
 
+TEST(StartupLoop, ClosingTheWindowEndsTheLoopWithStatusZeroAndStartsNothing) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  uitest::TempDir home;
+  const std::vector<std::string> env = child_env(home.path(), x.name());
+  uitest::Running app(executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+    if (w.title == title_of(own)) uitest::close_window(x.display(), w.id);
+  EXPECT_EQ(app.wait(10), 0) << app.err();
+  // No language switch left a path behind: no other build comes up, and the lock is free.
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 1), 0u);
+  EXPECT_EQ(uitest::top_windows(x.display()).size(), 0u);
+  HeldLock lock(home.path());
+  EXPECT_TRUE(lock.locked());
+}
+
+TEST(PrivateX, AWindowGoneWhileLookedAtDoesNotEndTheTestProcess) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  uitest::close_window(x.display(), 0x7fffff);  // no such window: BadWindow comes back
+  EXPECT_TRUE(uitest::top_windows(x.display()).empty());
+}
+
 TEST(InstanceLock, LivesInTheRuntimeFolderElseInTmpWithTheUserId) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string keep = saved ? saved : "";

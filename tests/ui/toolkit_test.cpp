@@ -14,6 +14,7 @@
 
 #include "forms/fltk_compat.h"
 #include "forms/qel_color.h"
+#include "forms/qel_form.h"
 #include "forms/qel_menu.h"
 #include "forms/qel_timer.h"
 #include "forms/qel_widgets.h"
@@ -124,6 +125,45 @@ TEST(QelCombo, ItemsShowMarksLiterallyAndNothingIsSelected) {
   EXPECT_EQ(combo.value(), -1);
   combo.select_text("");
   EXPECT_EQ(combo.value(), -1);
+}
+
+// Counts the window's virtual events.
+class CountingForm : public QelForm {
+ public:
+  using QelForm::QelForm;
+  int created = 0, closed = 0;
+  void form_create() override { ++created; }
+  void form_close() override { ++closed; }
+};
+
+TEST(QelForm, ClosingCallsTheHookElseTheVirtualEventAndHides) {
+  uitest::ensure_display();
+  CountingForm form(200, 100, "f");
+  EXPECT_FALSE(form.on_close);
+  EXPECT_FALSE(form.on_create);
+  EXPECT_EQ(form.callback(), &QelForm::on_window_close);
+  EXPECT_EQ(form.user_data(), &form);
+
+  form.show();
+  while (!form.visible()) Fl::wait(0.05);
+  form.do_callback();  // what FLTK does when the user closes the window
+  EXPECT_EQ(form.closed, 1);
+  EXPECT_FALSE(form.visible());
+
+  int hooked = 0;
+  form.on_close = [&] { ++hooked; };
+  form.show();
+  while (!form.visible()) Fl::wait(0.05);
+  form.do_callback();
+  EXPECT_EQ(hooked, 1);
+  EXPECT_EQ(form.closed, 1);  // a set hook replaces the virtual event
+  EXPECT_FALSE(form.visible());
+  EXPECT_EQ(form.created, 0);  // closing never fires the Load event
+
+  const Fl_Boxtype box = form.box();
+  form.set_back_color("#f4f6f9");
+  EXPECT_EQ(form.color(), parse_color("#f4f6f9"));
+  EXPECT_EQ(form.box(), box);  // the window keeps its box
 }
 
 TEST(QelTimer, RegistersItselfAndStopsAtTheNextTickOnceCleared) {

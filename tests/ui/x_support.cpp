@@ -17,7 +17,17 @@
 
 namespace uitest {
 
+namespace {
+
+int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 PrivateX::PrivateX() {
+  // The children's windows come and go while a test looks at them. Xlib's default
+  // handler would end the test process on the BadWindow that follows, leaving the
+  // children and this Xvfb running.
+  XSetErrorHandler(ignore_x_error);
   int fds[2];
   if (!rv::platform::open_pipe(fds)) return;
   rv::platform::ChildSpec child;
