@@ -1,6 +1,6 @@
 # The SSH road: the pure functions and the dump job's checks (against a stand-in ssh on
 # PATH) need nothing else; the rig tests start a real sshd and PostgreSQL on loopback
-# and take machine-global things (port 5432, test users, sudoers), hence the lock.
+# and take machine-global things (test users, sudoers, the rig's folder), hence the lock.
 tidewell_test(ssh_unit
   SOURCES ssh/unit_test.cpp ssh/dump_check_test.cpp ssh/support.cpp)
 tidewell_test(ssh_rig

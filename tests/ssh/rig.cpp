@@ -8,12 +8,10 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -28,7 +26,11 @@ const char* kSudoers = "/etc/sudoers.d/tidewell_rig";
 // failure delay would make every wrong-password case slow).
 const char* kSshdLink = "tidewell-rig-sshd";
 const char* kPamService = "/etc/pam.d/tidewell-rig-sshd";
-const char* kPgSocket = "/var/run/postgresql/.s.PGSQL.5432";
+const char* kPgSocketFolder = "/var/run/postgresql";
+
+std::string pg_socket(int port) {
+  return std::string(kPgSocketFolder) + "/.s.PGSQL." + std::to_string(port);
+}
 
 using sshtest::write_text;
 std::string read_text(const std::string& path) { return sshtest::read_all(path); }
@@ -49,16 +51,6 @@ bool accepts_tcp(int port) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool accepts_unix(const char* path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path);
   const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
@@ -105,14 +97,11 @@ bool add_user(const Rig& r, const std::string& name, const std::string& public_k
   return true;
 }
 
-bool start_cluster(const Rig& r, std::string& error) {
-  if (accepts_unix(kPgSocket)) {
-    error = "a PostgreSQL already listens on port 5432 (" + std::string(kPgSocket) +
-            "); stop it before running the SSH rig";
-    return false;
-  }
-  ::mkdir("/var/run/postgresql", 02775);
-  run({"chown", "postgres:postgres", "/var/run/postgresql"});
+// The cluster takes a port of its own in the shared socket folder, so a PostgreSQL of
+// the machine (Debian's 15/main on 5432, say) keeps running untouched beside it.
+bool start_cluster(Rig& r, std::string& error) {
+  ::mkdir(kPgSocketFolder, 02775);
+  run({"chown", "postgres:postgres", kPgSocketFolder});
   const std::string pg = r.scratch + "/pg";
   ::mkdir(pg.c_str(), 0700);
   run({"chown", "postgres:postgres", pg});
@@ -123,17 +112,31 @@ bool start_cluster(const Rig& r, std::string& error) {
     error = "initdb: " + out;
     return false;
   }
-  if (run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-l", pg + "/log",
-                       "-s", "-w", "-o",
-                       "-c listen_addresses='' -c port=5432 "
-                       "-c unix_socket_directories=/var/run/postgresql -c fsync=off "
-                       "-c full_page_writes=off -c synchronous_commit=off",
-                       "start"}),
-          &out) != 0) {
+  // A port whose socket (or its lock) another server holds fails the start: try another.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = free_port();
+    if (port == 0 || port == 5432 || exists(pg_socket(port)) ||
+        exists(pg_socket(port) + ".lock"))
+      continue;
+    ::unlink((pg + "/log").c_str());
+    if (run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-l", pg + "/log",
+                         "-s", "-w", "-o",
+                         "-c listen_addresses='' -c port=" + std::to_string(port) +
+                             " -c unix_socket_directories=" + kPgSocketFolder +
+                             " -c fsync=off -c full_page_writes=off -c synchronous_commit=off",
+                         "start"}),
+            &out) == 0) {
+      r.pg_port = port;
+      error.clear();
+      return true;
+    }
     error = "pg_ctl start: " + out + read_text(pg + "/log");
-    return false;
+    if (exists(pg + "/data/postmaster.pid"))
+      run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-s", "-w", "stop",
+                       "-m", "immediate"}));
   }
-  return true;
+  if (error.empty()) error = "no free port for the rig's PostgreSQL";
+  return false;
 }
 
 // sshd in the foreground as our own child; it ends with the process that started it.
@@ -190,7 +193,10 @@ bool start_sshd(Rig& r, std::string& error) {
       << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
       << "AllowUsers " << r.user << " " << r.nosudo_user << "\n"
       << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
-      << "PrintMotd no\nLogLevel ERROR\n";
+      << "PrintMotd no\nLogLevel ERROR\n"
+      // The program's remote commands name no port: the session tells pg_wrapper and
+      // libpq which cluster is the rig's.
+      << "SetEnv PGPORT=" << r.pg_port << "\n";
     write_text(r.scratch + "/sshd_config", c.str(), 0600);
     r.sshd_pid = spawn_sshd(r);
     for (int i = 0; i < 100; ++i) {
@@ -269,7 +275,7 @@ bool Rig::start(std::string& error) {
     error = "the SSH rig needs root (useradd, sudoers, sshd)";
     return false;
   }
-  // One rig per machine: the users, the sudo rule and port 5432 are machine-global, and
+  // One rig per machine: the users and the sudo rule are machine-global, and
   // the test binaries of another build folder may be running the rig right now.
   lock_fd = ::open((scratch + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX) != 0) {
@@ -293,7 +299,11 @@ bool Rig::start(std::string& error) {
   }
   ok = ok && add_user(*this, user, public_key, error) &&
        add_user(*this, nosudo_user, public_key, error);
-  if (ok && !write_text(kSudoers, user + " ALL=(postgres) NOPASSWD: ALL\n", 0440)) {
+  // sudo's env_reset would drop the session's PGPORT; the rule keeps it.
+  if (ok && !write_text(kSudoers,
+                        "Defaults:" + user + " env_keep += \"PGPORT\"\n" + user +
+                            " ALL=(postgres) NOPASSWD: ALL\n",
+                        0440)) {
     error = std::string("cannot write ") + kSudoers;
     ok = false;
   }
@@ -315,8 +325,9 @@ void Rig::stop() {
 
 bool Rig::sql(const std::string& db, const std::string& statement, std::string* out) {
   std::string text;
-  const int rc = run(as_postgres({std::string(kPgBin) + "psql", "-X", "-q", "-A", "-t", "-v",
-                                  "ON_ERROR_STOP=1", "-d", db, "-c", statement}),
+  const int rc = run(as_postgres({std::string(kPgBin) + "psql", "-X", "-q", "-A", "-t", "-p",
+                                  std::to_string(pg_port), "-v", "ON_ERROR_STOP=1", "-d", db,
+                                  "-c", statement}),
                      &text);
   if (out) *out = text;
   return rc == 0;

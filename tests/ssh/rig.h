@@ -1,8 +1,11 @@
 // A real OpenSSH server and a real PostgreSQL 15 on this machine, for the tests and the
-// benchmark: sshd on 127.0.0.1 and ::1 at a free high port, a throwaway cluster on the
-// default socket (no TCP), and two test users with a key and a password, one of them
-// allowed to sudo to postgres without a password. Needs root; machine-global, so only
-// one rig runs at a time (the tests take a CTest resource lock).
+// benchmark: sshd on 127.0.0.1 and ::1 at a free high port, a throwaway cluster in the
+// default socket folder at a free port of its own (no TCP; the machine's own cluster on
+// 5432, if any, is left alone), and two test users with a key and a password, one of
+// them allowed to sudo to postgres without a password. The sessions of the rig's sshd
+// carry PGPORT and the sudo rule keeps it, so a plain `sudo -n -u postgres pg_dump`
+// reaches the rig's cluster. Needs root; machine-global, so only one rig runs at a time
+// (the tests take a CTest resource lock).
 #pragma once
 
 #include <string>
@@ -23,7 +26,8 @@ struct Rig {
   std::string password = "Pw-4rig 'quoted' \"x\"";
   std::string key_file;         // private key authorized for both users
   std::string spaced_key_file;  // the same key at a path holding a blank
-  int port = 0;
+  int port = 0;     // sshd's
+  int pg_port = 0;  // the cluster's socket: /var/run/postgresql/.s.PGSQL.<pg_port>
   long sshd_pid = -1;
   int lock_fd = -1;  // held while the rig runs: rigs of other build folders wait for it
 

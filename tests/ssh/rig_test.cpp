@@ -138,6 +138,12 @@ TEST(Rig, KeyAndPasswordLoginsListTheDatabases) {
   const auto want = expected_sizes(rig);
   ASSERT_EQ(want.size(), 5u);
   EXPECT_EQ(want[0].name, "dbname=tienda");
+  // The remote commands name no port: the session's PGPORT, kept through sudo, picks the
+  // rig's cluster, also when the machine's own one listens on 5432.
+  const rv::SshResult port =
+      rv::run_ssh(key_server(rig), rv::remote_prefix() + "R psql -X -A -t -c 'show port'", "");
+  EXPECT_EQ(port.exit_code, 0) << port.err;
+  EXPECT_EQ(rv::trim(port.out), std::to_string(rig.pg_port));
 
   rv::Server spaced = key_server(rig);
   spaced.key_file = "  " + rig.spaced_key_file + " ";
@@ -256,8 +262,8 @@ TEST(Rig, EveryFailureEndsAsItsMessage) {
 
   const DumpOutcome o = dump(key_server(rig), backups.path(), "nope");
   EXPECT_EQ(o.text,
-            "connection to server on socket \"/var/run/postgresql/.s.PGSQL.5432\" failed: FATAL:  "
-            "database \"nope\" does not exist");
+            "connection to server on socket \"/var/run/postgresql/.s.PGSQL." +
+                std::to_string(rig.pg_port) + "\" failed: FATAL:  database \"nope\" does not exist");
   expect_clean(data.path(), backups.path());
   EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
 }
