@@ -9,33 +9,40 @@
 
 namespace qel {
 
-int write_png(const char* filename, const unsigned char* pixels, int w, int h, int d, int ld) {
-  if (!pixels || w <= 0 || h <= 0 || d < 1 || d > 4) return -1;
-  if (ld == 0) ld = w * d;
+namespace {
+
+// libpng reports errors by longjmp, so this function changes no variable after setjmp.
+bool encode_png(FILE* file, const unsigned char* pixels, int w, int h, int d, int stride) {
   static const int color_types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                     PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
-  FILE* file = fl_fopen(filename, "wb");
-  if (!file) return -2;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    fclose(file);
-    return -2;
+    return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    fclose(file);
-    return -2;
+    return false;
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, color_types[d - 1],
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * ld));
+  for (int y = 0; y < h; ++y) png_write_row(png, const_cast<png_bytep>(pixels + y * stride));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return fclose(file) == 0 ? 0 : -2;
+  return true;
+}
+
+}  // namespace
+
+int write_png(const char* filename, const unsigned char* pixels, int w, int h, int d, int ld) {
+  if (!pixels || w <= 0 || h <= 0 || d < 1 || d > 4) return -1;
+  FILE* file = fl_fopen(filename, "wb");
+  if (!file) return -2;
+  const bool encoded = encode_png(file, pixels, w, h, d, ld == 0 ? w * d : ld);
+  return fclose(file) == 0 && encoded ? 0 : -2;
 }
 
 int write_png(const char* filename, const Fl_RGB_Image* image) {
