@@ -48,7 +48,7 @@ void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<b
   const std::string dir = join_path(join_path(folder, safe_name(server->name)), db_safe);
   create_folders(dir);
   if (!is_folder(dir)) {
-    emit_error(emit, job, format(t.ssh_cannot_write_folder, {dir}));
+    emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
     return;
   }
 
@@ -75,7 +75,7 @@ void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<b
     remove_file(file);
     if (!rename_file(part, file)) {
       remove_file(part);
-      emit_error(emit, job, format(t.dump_cannot_save, {file}));
+      emit_error(emit, job, format(t.job_cannot_save, {file}));
       return;
     }
     Ev stored_ev;

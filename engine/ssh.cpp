@@ -92,7 +92,7 @@ SshResult run_ssh(const Server& server, const std::string& command,
   if (server.use_password) {
     if (!write_protected_file(pw_path, server.password + "\n")) {
       remove_file(pw_path);
-      result.err = format(texts().ssh_cannot_write_folder, {folder});
+      result.err = format(texts().job_folder_unwritable, {folder});
       return result;
     }
     spec.own_env = true;

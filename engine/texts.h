@@ -46,15 +46,13 @@ struct Texts {
   std::string job_task_failed;         // {0}: the task's reason
   std::string job_task_too_long;
   std::string job_no_backups;
-  std::string job_folder_unwritable;   // {0}: the instance folder
+  std::string job_folder_unwritable;   // {0}: the folder (panel and dump jobs, ssh files)
   std::string job_incomplete;          // {0}: size received, {1}: size promised
-  std::string job_cannot_save;         // {0}: the final path
+  std::string job_cannot_save;         // {0}: the final path (panel and dump jobs)
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
-  std::string ssh_cannot_write_folder;  // {0} = folder
   std::string ssh_password_missing;
   std::string dump_server_gone;
-  std::string dump_cannot_save;        // {0} = final path
   std::string dump_damaged;
   std::string ssh_err_missing;
   std::string ssh_err_host_key;

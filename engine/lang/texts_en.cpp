@@ -50,10 +50,8 @@ Texts make() {
   t.job_cannot_save = "I can't save the file in {0}";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
-  t.ssh_cannot_write_folder = "I can't write to the folder {0}";
   t.ssh_password_missing = "The server password is missing: type it in SSH servers";
   t.dump_server_gone = "That server is no longer in the list";
-  t.dump_cannot_save = "I can't save the file in {0}";
   t.dump_damaged = "The database dump arrived empty or damaged";
   t.ssh_err_missing =
       "I can't find the ssh program (on Windows: Settings › Apps › Optional features › "

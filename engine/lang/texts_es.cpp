@@ -50,10 +50,8 @@ Texts make() {
   t.job_cannot_save = "No puedo guardar el archivo en {0}";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
-  t.ssh_cannot_write_folder = "No puedo escribir en la carpeta {0}";
   t.ssh_password_missing = "Falta la contraseña del servidor: escríbala en Servidores SSH";
   t.dump_server_gone = "Ese servidor ya no está en la lista";
-  t.dump_cannot_save = "No puedo guardar el archivo en {0}";
   t.dump_damaged = "El volcado de la base de datos llegó vacío o dañado";
   t.ssh_err_missing =
       "No encuentro el programa ssh (en Windows: Configuración › Aplicaciones › "

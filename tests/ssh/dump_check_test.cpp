@@ -164,7 +164,7 @@ TEST_F(DumpCheck, FailuresBeforeTheStart) {
   runner_.folder = backups_.path() + "/plain/sub";
   events = dump("tienda");
   ASSERT_EQ(events.size(), 1u);
-  expect_failure(events, rv::format(t.ssh_cannot_write_folder, {runner_.folder + "/p/tienda"}));
+  expect_failure(events, rv::format(t.job_folder_unwritable, {runner_.folder + "/p/tienda"}));
 }
 
 TEST_F(DumpCheck, CancelDeletesThePartialFileAndSaysNothingMore) {
@@ -209,7 +209,7 @@ TEST_F(DumpCheck, RenameFailureKeepsWhatIsThere) {
   const auto events = dump("tienda");
   ASSERT_EQ(events.size(), 2u);
   const std::string final_path = events[0].part_path.substr(0, events[0].part_path.size() - 5);
-  expect_failure(events, rv::format(rv::texts().dump_cannot_save, {final_path}));
+  expect_failure(events, rv::format(rv::texts().job_cannot_save, {final_path}));
   EXPECT_EQ(sshtest::read_all(final_path + "/keep"), "x");
   expect_no_leftovers();
 }
