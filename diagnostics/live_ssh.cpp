@@ -10,18 +10,18 @@
 
 namespace rv {
 
-bool live_ssh_server(const std::string& spec, Server& server) {
-  const size_t at = spec.find('@');
+bool live_ssh_server(const std::string& target, Server& server) {
+  const size_t at = target.find('@');
   if (at == std::string::npos) return false;
-  const size_t colon = spec.rfind(':');
+  const size_t colon = target.rfind(':');
   server = Server{};
   server.id = 7;
-  server.user = spec.substr(0, at);
+  server.user = target.substr(0, at);
   if (colon != std::string::npos && colon > at) {
-    server.host = spec.substr(at + 1, colon - at - 1);
-    server.port = static_cast<int32_t>(to_number(spec.substr(colon + 1)));
+    server.host = target.substr(at + 1, colon - at - 1);
+    server.port = static_cast<int32_t>(to_number(target.substr(colon + 1)));
   } else {
-    server.host = spec.substr(at + 1);
+    server.host = target.substr(at + 1);
     server.port = 22;
   }
   server.name = "prueba " + server.host;
@@ -44,10 +44,10 @@ void print_dump_event(const Ev& ev, int& ok, int& errors) {
   std::fflush(stdout);
 }
 
-int live_ssh(const std::string& spec) {
+int live_ssh(const std::string& target) {
   const char* out = std::getenv("QEL_VXQBK_OUT");
   Server server;
-  if (!out || !live_ssh_server(spec, server)) {
+  if (!out || !live_ssh_server(target, server)) {
     std::printf("FAIL faltan QEL_VXQBK_SSH=usuario@host[:puerto] o QEL_VXQBK_OUT\n");
     std::fflush(stdout);
     return 1;

@@ -9,15 +9,15 @@
 
 namespace rv {
 
-// The server entry a spec "user@host[:port]" stands for (id 7, named "prueba " + host,
+// The server entry a target "user@host[:port]" stands for (id 7, named "prueba " + host,
 // key and password from QEL_VXQBK_SSH_KEY and QEL_VXQBK_SSH_PASS). False without "@".
-bool live_ssh_server(const std::string& spec, Server& server);
+bool live_ssh_server(const std::string& target, Server& server);
 
 // Prints the line for a failed update or a stored dump and counts it.
 void print_dump_event(const Ev& ev, int& ok, int& errors);
 
-// 0 when no job failed; 1 when QEL_VXQBK_OUT is missing or the spec has no "@"; 2 when
+// 0 when no job failed; 1 when QEL_VXQBK_OUT is missing or the target has no "@"; 2 when
 // the listing failed; 3 when a job failed.
-int live_ssh(const std::string& spec);
+int live_ssh(const std::string& target);
 
 }  // namespace rv
