@@ -1,4 +1,4 @@
-// The live SSH test mode, called directly: its spec reading, its lines and its status.
+// The live SSH test mode, called directly: its target reading, its lines and its status.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -20,9 +20,9 @@ struct Live {
   std::string out;
 };
 
-Live live(const std::string& spec) {
+Live live(const std::string& target) {
   testing::internal::CaptureStdout();
-  const int status = rv::live_ssh(spec);
+  const int status = rv::live_ssh(target);
   return {status, testing::internal::GetCapturedStdout()};
 }
 
@@ -34,7 +34,7 @@ TEST(LiveSsh, SpecGivesTheServerEntry) {
   ScopedEnv key("QEL_VXQBK_SSH_KEY", nullptr);
   ScopedEnv pass("QEL_VXQBK_SSH_PASS", nullptr);
   struct Case {
-    std::string spec, user, host;
+    std::string target, user, host;
     int port;
   };
   const std::vector<Case> cases = {
@@ -45,11 +45,11 @@ TEST(LiveSsh, SpecGivesTheServerEntry) {
   };
   for (const Case& c : cases) {
     rv::Server s;
-    ASSERT_TRUE(rv::live_ssh_server(c.spec, s)) << c.spec;
+    ASSERT_TRUE(rv::live_ssh_server(c.target, s)) << c.target;
     EXPECT_EQ(s.id, 7);
-    EXPECT_EQ(s.user, c.user) << c.spec;
-    EXPECT_EQ(s.host, c.host) << c.spec;
-    EXPECT_EQ(s.port, c.port) << c.spec;
+    EXPECT_EQ(s.user, c.user) << c.target;
+    EXPECT_EQ(s.host, c.host) << c.target;
+    EXPECT_EQ(s.port, c.port) << c.target;
     EXPECT_EQ(s.name, "prueba " + c.host);
     EXPECT_FALSE(s.use_password);
     EXPECT_EQ(s.key_file, "");
@@ -92,7 +92,7 @@ TEST(LiveSsh, AgainstTheRig) {
   ScopedEnv key("QEL_VXQBK_SSH_KEY", rig.key_file.c_str());
   ScopedEnv pass("QEL_VXQBK_SSH_PASS", nullptr);
   ScopedEnv all("QEL_VXQBK_INSTANCE", nullptr);
-  const std::string spec = rig.user + "@127.0.0.1:" + std::to_string(rig.port);
+  const std::string target = rig.user + "@127.0.0.1:" + std::to_string(rig.port);
   const std::string sizes =
       "bases: dbname=tienda\\(\\d+\\) it's\\(\\d+\\) mi base\\(\\d+\\) tienda\\(\\d+\\) "
       "x/y:z\\(\\d+\\)\n";
@@ -100,7 +100,7 @@ TEST(LiveSsh, AgainstTheRig) {
 
   {  // one database by name
     ScopedEnv only("QEL_VXQBK_INSTANCE", "tienda");
-    const Live r = live(spec);
+    const Live r = live(target);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(std::regex_match(
         r.out, std::regex(sizes + "volcada: " + folder + "tienda/tienda_\\d{8}_\\d{6}\\.dump \\((\\d+)\\)\n"
@@ -109,7 +109,7 @@ TEST(LiveSsh, AgainstTheRig) {
   }
   {  // a name the listing does not show still makes its one job
     ScopedEnv only("QEL_VXQBK_INSTANCE", "nope");
-    const Live r = live(spec);
+    const Live r = live(target);
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(std::regex_match(r.out, std::regex(sizes + "error: connection to server on socket .*database \"nope\" does not exist\n"
                                                            "live ssh ok=0 errores=1\n")))
@@ -118,7 +118,7 @@ TEST(LiveSsh, AgainstTheRig) {
   {  // every database, logging in with the password
     ScopedEnv no_key("QEL_VXQBK_SSH_KEY", nullptr);
     ScopedEnv with_pass("QEL_VXQBK_SSH_PASS", rig.password.c_str());
-    const Live r = live(spec);
+    const Live r = live(target);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("volcada: " + folder + "dbname=tienda/dbname=tienda_"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("volcada: " + folder + "x_y_z/x_y_z_"), std::string::npos) << r.out;
@@ -126,7 +126,7 @@ TEST(LiveSsh, AgainstTheRig) {
   }
   {  // a refused login: the listing fails
     ScopedEnv with_pass("QEL_VXQBK_SSH_PASS", "wrong");
-    const Live r = live(spec);
+    const Live r = live(target);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "error al listar: prueba 127.0.0.1: " + rv::texts().ssh_err_password + "\n");
   }
