@@ -1,7 +1,6 @@
 #include "app/single_instance.h"
 
-#include <FL/fl_utf8.h>
-
+#include "engine/files.h"
 #include "platform/instance_lock.h"
 
 namespace rv {
@@ -9,7 +8,7 @@ namespace rv {
 bool single_instance() {
   // Sandboxed instances take no lock, so any number of them run beside each other and
   // beside a normal one.
-  if (fl_getenv("QEL_VXQBK_CONFIG")) return true;
+  if (sandboxed()) return true;
   return platform::take_instance_lock();
 }
 
