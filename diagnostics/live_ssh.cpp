@@ -1,9 +1,9 @@
 #include "diagnostics/live_ssh.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
+#include "diagnostics/console.h"
 #include "engine/databases.h"
 #include "engine/runner.h"
 #include "engine/text.h"
@@ -36,33 +36,29 @@ bool live_ssh_server(const std::string& target, Server& server) {
 void print_dump_event(const Ev& ev, int& ok, int& errors) {
   if (ev.kind == update && ev.state == failed) {
     ++errors;
-    std::printf("error: %s\n", ev.text.c_str());
+    print_now("error: %s\n", ev.text.c_str());
   } else if (ev.kind == stored) {
     ++ok;
-    std::printf("volcada: %s (%lld)\n", ev.file.c_str(), static_cast<long long>(ev.size));
+    print_now("volcada: %s (%lld)\n", ev.file.c_str(), static_cast<long long>(ev.size));
   }
-  std::fflush(stdout);
 }
 
 int live_ssh(const std::string& target) {
   const char* out = std::getenv("QEL_VXQBK_OUT");
   Server server;
   if (!out || !live_ssh_server(target, server)) {
-    std::printf("FAIL faltan QEL_VXQBK_SSH=usuario@host[:puerto] o QEL_VXQBK_OUT\n");
-    std::fflush(stdout);
+    print_now("FAIL faltan QEL_VXQBK_SSH=usuario@host[:puerto] o QEL_VXQBK_OUT\n");
     return 1;
   }
   const Ev listing_ev = list_databases(server, listing);
   if (!listing_ev.text.empty()) {
-    std::printf("error al listar: %s\n", listing_ev.text.c_str());
-    std::fflush(stdout);
+    print_now("error al listar: %s\n", listing_ev.text.c_str());
     return 2;
   }
-  std::printf("bases:");
+  print_now("bases:");
   for (const Row& row : listing_ev.rows)
-    std::printf(" %s(%lld)", row.name.c_str(), static_cast<long long>(row.backup_file_size));
-  std::printf("\n");
-  std::fflush(stdout);
+    print_now(" %s(%lld)", row.name.c_str(), static_cast<long long>(row.backup_file_size));
+  print_now("\n");
 
   Runner runner;
   runner.folder = out;
@@ -76,8 +72,7 @@ int live_ssh(const std::string& target) {
   int ok = 0, errors = 0;
   const std::atomic<bool> cancel{false};
   runner.run([&](const Ev& ev) { print_dump_event(ev, ok, errors); }, cancel);
-  std::printf("live ssh ok=%d errores=%d\n", ok, errors);
-  std::fflush(stdout);
+  print_now("live ssh ok=%d errores=%d\n", ok, errors);
   return errors != 0 ? 3 : 0;
 }
 

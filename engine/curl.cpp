@@ -50,8 +50,6 @@ int32_t run_curl(const std::string& config, std::string& out) {
   }
   platform::ChildSpec spec;
   spec.argv = {"curl", "-K", "-"};
-  spec.own_env = true;
-  spec.env = platform::environment();
   spec.in = input[0];
   spec.out = output[1];
   spec.err = output[1];

@@ -93,9 +93,7 @@ std::string state_text(const Row& row, int64_t now) {
       const double percent =
           std::trunc(static_cast<double>(row.download_done) * 100.0 /
                      static_cast<double>(row.download_total)) + 0.0;
-      char buffer[512];
-      std::snprintf(buffer, sizeof buffer, "%.0f %%", percent);
-      return buffer;
+      return decimal_text(percent, 0) + " %";
     }
     case failed: return texts().state_failed;
     default:

@@ -1,7 +1,5 @@
 // The job for one database on an SSH server: pg_dump over ssh, streamed straight into a
 // partial file, accepted only when it looks like a custom-format archive.
-#include <sys/stat.h>
-
 #include <ctime>
 
 #include "engine/databases.h"
@@ -15,11 +13,6 @@
 
 namespace rv {
 namespace {
-
-bool is_folder(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string local_stamp(int64_t when) {
   const std::tm local = local_time(when);
@@ -46,21 +39,14 @@ void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<b
 
   const std::string db_safe = safe_name(job.name);
   const std::string dir = join_path(join_path(folder, safe_name(server->name)), db_safe);
-  create_folders(dir);
-  if (!is_folder(dir)) {
+  if (!create_folders(dir)) {
     emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
     return;
   }
 
   const std::string file = join_path(dir, db_safe + "_" + local_stamp(now()) + ".dump");
   const std::string part = file + ".part";
-  Ev start;
-  start.kind = update;
-  start.id = job.id;
-  start.state = downloading;
-  start.part_path = part;
-  start.total = 0;
-  emit(start);
+  emit_downloading(emit, job.id, part, 0);
 
   const SshResult result = run_ssh(*server, dump_command(job.name), part);
   if (cancel.load()) {
@@ -78,13 +64,7 @@ void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<b
       emit_error(emit, job, format(t.job_cannot_save, {file}));
       return;
     }
-    Ev stored_ev;
-    stored_ev.kind = stored;
-    stored_ev.id = job.id;
-    stored_ev.state = saved;
-    stored_ev.file = file;
-    stored_ev.size = size;
-    emit(stored_ev);
+    emit_stored(emit, job.id, saved, file, size);
     return;
   }
   remove_file(part);

@@ -76,7 +76,7 @@ bool create_folders(const std::string& folder) {
     platform::make_folder(parent);
   }
   const char last = folder.back();
-  if (last == '/' || last == '\\') return platform::path_size(folder) >= 0;
+  if (last == '/' || last == '\\') return file_exists(folder);
   return platform::make_folder(folder);
 }
 

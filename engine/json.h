@@ -3,6 +3,7 @@
 // It only reads; the program never writes JSON.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -20,19 +20,6 @@ constexpr size_t kErrorReadBack = 4096;
 
 bool parse_trimmed(const std::string& body, Json& out) { return parse_json(trim(body), out); }
 
-// The job's file is in the backup folder: `present` when it was there already, `saved`
-// when just downloaded.
-void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
-                 int64_t size) {
-  Ev ev;
-  ev.kind = stored;
-  ev.id = id;
-  ev.state = state;
-  ev.file = path;
-  ev.size = size;
-  emit(ev);
-}
-
 // Asks for a new backup and polls its task. True when the task is done and the job may
 // go on; false when the job has ended (failed, or stopped by the cancel flag).
 bool make_fresh_backup(const Runner& runner, int32_t id, const Emit& emit,
@@ -148,13 +135,7 @@ void Runner::backup_instance(int32_t id, const std::string& name, const Emit& em
 
   const std::string part = path + ".part";
   remove_file(part);
-  Ev loading;
-  loading.kind = update;
-  loading.id = id;
-  loading.state = downloading;
-  loading.part_path = part;
-  loading.total = b.file_size;
-  emit(loading);
+  emit_downloading(emit, id, part, b.file_size);
 
   Request get;
   get.base = base;

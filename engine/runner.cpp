@@ -38,6 +38,28 @@ void emit_error(const Emit& emit, const Job& job, const std::string& text) {
   emit_state(emit, job.id, failed, text);
 }
 
+void emit_downloading(const Emit& emit, int32_t id, const std::string& part_path,
+                      int64_t total) {
+  Ev ev;
+  ev.kind = update;
+  ev.id = id;
+  ev.state = downloading;
+  ev.part_path = part_path;
+  ev.total = total;
+  emit(ev);
+}
+
+void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
+                 int64_t size) {
+  Ev ev;
+  ev.kind = stored;
+  ev.id = id;
+  ev.state = state;
+  ev.file = path;
+  ev.size = size;
+  emit(ev);
+}
+
 void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel) {
   const auto step = std::chrono::milliseconds(runner_timings().step_ms);
   for (int64_t i = 0; i < int64_t{seconds} * 10; ++i) {

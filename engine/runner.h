@@ -38,6 +38,14 @@ struct Runner {
 void emit_state(const Emit& emit, int32_t id, int32_t state, const std::string& text = {});
 // The same with the state fixed to `failed`.
 void emit_error(const Emit& emit, const Job& job, const std::string& text);
+// An `update` to `downloading`: the partial file being written and the size it should
+// reach (0: not known).
+void emit_downloading(const Emit& emit, int32_t id, const std::string& part_path,
+                      int64_t total);
+// A `stored` event: the job's file is in the backup folder, `saved` when just written,
+// `present` when it was there already.
+void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
+                 int64_t size);
 
 // Sleeps `seconds` in 100 ms steps, returning early once `cancel` is set.
 void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel);

@@ -25,7 +25,6 @@ int64_t next_run(int64_t t, int32_t every, int32_t hour, int32_t wday) {
   for (int i = 0; i <= 192; ++i) {
     std::tm candidate = base;
     candidate.tm_hour += i;
-    candidate.tm_isdst = -1;
     const int64_t r = platform::make_local(candidate);
     if (r <= t) continue;
     std::tm lt{};

@@ -44,8 +44,7 @@ Server read_server(const std::vector<std::string>& f) {
   s.id = int32_of(f[1]);
   s.name = f[2];
   s.host = f[3];
-  const double port = std::trunc(to_number(f[4]));
-  s.port = port <= 0 ? 1 : port > 65535 ? 65535 : static_cast<int32_t>(port);
+  s.port = number_in(f[4], 1, 65535);
   s.user = f[5];
   s.use_password = f[6] == "1";
   s.key_file = f[7];

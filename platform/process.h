@@ -2,6 +2,7 @@
 // pipes or files. No shell is involved: the argument list is the child's argv.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
