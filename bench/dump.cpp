@@ -38,8 +38,8 @@ int main() {
   const char* mb_text = std::getenv("TIDEWELL_BENCH_MB");
   const int mb = mb_text ? std::atoi(mb_text) : 500;
   const int rounds = 3;
-  const std::string data = rig::temp_folder("bench-data");
-  const std::string out = rig::temp_folder("bench-out");
+  const std::string data = make_temp_folder("bench-data");
+  const std::string out = make_temp_folder("bench-out");
   setenv("QEL_VXQBK_CONFIG", data.c_str(), 1);
 
   rig::Rig rig;
@@ -50,7 +50,7 @@ int main() {
   }
   auto finish = [&](int code) {
     rig.stop();
-    rig::run({"rm", "-rf", data, out});
+    run_child({"rm", "-rf", data, out});
     return code;
   };
 
@@ -106,7 +106,7 @@ int main() {
     rv::remove_file(stored_file);
 
     start = std::chrono::steady_clock::now();
-    if (rig::run({"sh", "-c", plain}) != 0) {
+    if (run_child({"sh", "-c", plain}) != 0) {
       std::fprintf(stderr, "plain ssh failed\n");
       return finish(1);
     }

@@ -8,7 +8,7 @@ packages=(
   libfltk1.3-dev libfontconfig-dev libpng-dev zlib1g-dev libsodium-dev
   fonts-dejavu-core tzdata
   curl openssl python3
-  openssh-client openssh-server sudo postgresql
+  openssh-client openssh-server sudo postgresql passwd util-linux
   xvfb xauth x11-utils
 )
 missing=()
@@ -21,4 +21,6 @@ as_root=()
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -q
 # Debian's images forbid starting services at install time; the tests start their own.
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# DEBIAN_FRONTEND goes through env, which sudo does not reset: nothing may ask.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

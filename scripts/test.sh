@@ -8,16 +8,25 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true; }
+display_file=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$display_file" ]; then rm -f "$display_file"; fi
+}
 trap cleanup EXIT
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export DISPLAY=":$n"
-  break
-done
+trap 'exit 130' INT TERM HUP
+# Xvfb picks a free display number itself and writes it once it accepts clients.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+if [ -s "$display_file" ]; then
+  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+else
+  # Without it each window test starts an Xvfb of its own.
+  echo "Xvfb did not start; the window tests start their own" >&2
+  unset DISPLAY
+fi
 
 cd build
 ctest --output-on-failure -j "$(nproc)"

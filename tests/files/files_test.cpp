@@ -8,9 +8,10 @@
 
 #include "engine/files.h"
 #include "engine/texts.h"
-#include "files/scoped_env.h"
 #include "platform/paths.h"
 #include "platform/write_fault.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "engine/schedule.h"
-#include "files/scoped_env.h"
-#include "support/local_clock.h"
 #include "platform/local_time.h"
+#include "support/local_clock.h"
+#include "support/scoped_env.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 
 #include "engine/files.h"
 #include "engine/secrets.h"
-#include "files/scoped_env.h"
 #include "platform/paths.h"
 #include "platform/secret_protect.h"
+#include "support/scoped_env.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -8,10 +8,9 @@
 #include "engine/curl.h"
 #include "engine/panel.h"
 #include "engine/texts.h"
+#include "support/build_language.h"
 
 namespace {
-
-bool spanish() { return rv::texts().lang == "es"; }
 
 TEST(CurlConfig, NewBackupRequest) {
   rv::Request r;

@@ -4,23 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
 #include "engine/text.h"
 #include "platform/process.h"
+#include "support/file_text.h"
+#include "support/run_child.h"
+#include "support/temp_folder.h"
 
 namespace fake {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void spit(const std::string& path, const std::string& text) {
   // Written beside and renamed, so the server never reads half a configuration.
@@ -29,15 +24,9 @@ void spit(const std::string& path, const std::string& text) {
   std::filesystem::rename(tmp, path);
 }
 
-int run(const std::vector<std::string>& argv) {
-  rv::platform::ChildSpec spec;
-  spec.argv = argv;
-  return rv::platform::wait_child(rv::platform::start_child(spec));
-}
-
 std::string wait_for_file(const std::string& path) {
   for (int i = 0; i < 1000; ++i) {
-    const std::string text = slurp(path);
+    const std::string text = read_text(path);
     if (!text.empty()) return text;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -99,15 +88,14 @@ Panel& Panel::get() {
 }
 
 Panel::Panel() {
-  char name[] = "/tmp/tidewell-panel-XXXXXX";
-  if (!mkdtemp(name)) throw std::runtime_error("no temporary folder");
-  dir_ = name;
+  dir_ = make_temp_folder("panel");
+  if (dir_.empty()) throw std::runtime_error("no temporary folder");
   // The program's own data folder goes here too, never to the user's.
   setenv("QEL_VXQBK_CONFIG", (dir_ + "/config").c_str(), 1);
 
   ca_file_ = dir_ + "/cert.pem";
   const std::string key = dir_ + "/key.pem";
-  if (run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+  if (run_child({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", ca_file_, "-days",
            "2", "-subj", "/CN=localhost", "-addext",
            "subjectAltName=DNS:localhost,IP:127.0.0.1"}) != 0)
@@ -143,7 +131,7 @@ void Panel::set(const Script& script) {
 
 std::vector<rv::Json> Panel::requests() const {
   std::vector<rv::Json> out;
-  for (const std::string& line : rv::split(slurp(dir_ + "/requests.log"), '\n')) {
+  for (const std::string& line : rv::split(read_text(dir_ + "/requests.log"), '\n')) {
     rv::Json value;
     if (!line.empty() && rv::parse_json(line, value)) out.push_back(value);
   }

@@ -16,6 +16,7 @@
 #include "engine/text.h"
 #include "engine/texts.h"
 #include "fake_panel.h"
+#include "support/build_language.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ using fake::Panel;
 using fake::Script;
 using Lines = std::vector<std::string>;
 
-bool spanish() { return rv::texts().lang == "es"; }
-std::string es_en(const std::string& es, const std::string& en) { return spanish() ? es : en; }
 
 const std::string kUnreadable =
     es_en("El panel contestó algo que no entiendo", "The panel answered something I don't understand");
@@ -119,11 +118,11 @@ TEST(SleepUnlessCancelled, StepsAndEarlyEnd) {
   start = clock::now();
   rv::sleep_unless_cancelled(0, cancel);
   rv::sleep_unless_cancelled(-3, cancel);
-  EXPECT_LT(took_ms(start), 5);
+  EXPECT_LT(took_ms(start), 50);  // at once (the bound leaves room for a loaded machine)
   cancel = true;
   start = clock::now();
   rv::sleep_unless_cancelled(100, cancel);
-  EXPECT_LT(took_ms(start), 5);
+  EXPECT_LT(took_ms(start), 50);  // ignoring the flag would take 5 s
 
   rv::runner_timings().step_ms = 100;  // the program's own step
   cancel = false;

@@ -1,20 +1,18 @@
 // rv::live_test against the fake panel: its console lines and its exit status.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "diagnostics/live_test.h"
 #include "engine/runner_timings.h"
 #include "engine/texts.h"
 #include "fake_panel.h"
+#include "support/build_language.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 using fake::Panel;
 using fake::Script;
 
-bool spanish() { return rv::texts().lang == "es"; }
-std::string es_en(const std::string& es, const std::string& en) { return spanish() ? es : en; }
 
 const std::string kInstances =
     R"([{"id": 5, "name": "acme", "odoo_version": "17.0", "status": "running"},
@@ -31,11 +29,6 @@ class LiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rv::runner_timings().step_ms = 1;
-    folder = fake::temp_folder("live");
-    for (const char* name : {"QEL_VXQBK_TOKEN", "QEL_VXQBK_OUT", "QEL_VXQBK_FRESH", "QEL_VXQBK_INSTANCE"})
-      unsetenv(name);
-    setenv("QEL_VXQBK_TOKEN", fake::kToken.c_str(), 1);
-    setenv("QEL_VXQBK_OUT", folder.c_str(), 1);
     panel.set(Script()
                   .on("GET /api/instances/", {fake::json(200, kInstances)})
                   .on("POST /api/instances/5/backup/", {fake::json(201, R"({"task_id": 3})")})
@@ -44,11 +37,7 @@ class LiveTest : public ::testing::Test {
                   .on("GET /api/backups/?instance=beta", {fake::json(200, "[]")})
                   .on("GET /api/backups/9/download/", {fake::file(2048)}));
   }
-  void TearDown() override {
-    rv::runner_timings() = rv::RunnerTimings{};
-    for (const char* name : {"QEL_VXQBK_TOKEN", "QEL_VXQBK_OUT", "QEL_VXQBK_FRESH", "QEL_VXQBK_INSTANCE"})
-      unsetenv(name);
-  }
+  void TearDown() override { rv::runner_timings() = rv::RunnerTimings{}; }
   Result live(const std::string& address) {
     testing::internal::CaptureStdout();
     const int status = rv::live_test(address);
@@ -56,7 +45,11 @@ class LiveTest : public ::testing::Test {
   }
 
   Panel& panel = Panel::get();
-  std::string folder;
+  const std::string folder = fake::temp_folder("live");
+  ScopedEnv token_{"QEL_VXQBK_TOKEN", fake::kToken};
+  ScopedEnv out_{"QEL_VXQBK_OUT", folder};
+  ScopedEnv fresh_{"QEL_VXQBK_FRESH", nullptr};
+  ScopedEnv instance_{"QEL_VXQBK_INSTANCE", nullptr};
 };
 
 TEST_F(LiveTest, MissingSettings) {
@@ -64,12 +57,13 @@ TEST_F(LiveTest, MissingSettings) {
   Result r = live("intranet");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, fail);
-  unsetenv("QEL_VXQBK_OUT");
-  r = live(panel.http());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, fail);
-  setenv("QEL_VXQBK_OUT", folder.c_str(), 1);
-  unsetenv("QEL_VXQBK_TOKEN");
+  {
+    ScopedEnv no_out("QEL_VXQBK_OUT", nullptr);
+    r = live(panel.http());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fail);
+  }
+  ScopedEnv no_token("QEL_VXQBK_TOKEN", nullptr);
   r = live(panel.http());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, fail);
@@ -77,7 +71,7 @@ TEST_F(LiveTest, MissingSettings) {
 }
 
 TEST_F(LiveTest, ListingFails) {
-  setenv("QEL_VXQBK_TOKEN", "wrong", 1);
+  ScopedEnv wrong("QEL_VXQBK_TOKEN", "wrong");
   const Result r = live(panel.http());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "FAIL instancias: " +
@@ -102,8 +96,8 @@ TEST_F(LiveTest, OneStoredOneFailedThenAlreadyThere) {
                                        "The panel has no backups of this instance") + "\n"
                    "live ok=1 errores=1\n");
 
-  setenv("QEL_VXQBK_INSTANCE", "acme", 1);
-  setenv("QEL_VXQBK_FRESH", "", 1);  // set, though empty
+  ScopedEnv only("QEL_VXQBK_INSTANCE", "acme");
+  ScopedEnv fresh("QEL_VXQBK_FRESH", "");  // set, though empty
   r = live(panel.http());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "instancias: 2\n"
@@ -122,13 +116,14 @@ TEST_F(LiveTest, OneStoredOneFailedThenAlreadyThere) {
 }
 
 TEST_F(LiveTest, NothingStored) {
-  setenv("QEL_VXQBK_INSTANCE", "nobody", 1);
-  Result r = live(panel.http());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "instancias: 2\nlive ok=0 errores=0\n");
-
-  setenv("QEL_VXQBK_INSTANCE", "beta", 1);
-  r = live(panel.http());
+  {
+    ScopedEnv only("QEL_VXQBK_INSTANCE", "nobody");
+    const Result r = live(panel.http());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "instancias: 2\nlive ok=0 errores=0\n");
+  }
+  ScopedEnv only("QEL_VXQBK_INSTANCE", "beta");
+  const Result r = live(panel.http());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "instancias: 2\nestado 6: 3\nerror 6: " +
                        es_en("El panel no tiene respaldos de esta instancia",

@@ -3,12 +3,9 @@
 // resolve, and two requests at once.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,13 +14,16 @@
 #include "engine/texts.h"
 #include "fake_panel.h"
 #include "platform/process.h"
+#include "support/build_language.h"
+#include "support/free_port.h"
+#include "support/run_child.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 using fake::Panel;
 using fake::Script;
 
-bool spanish() { return rv::texts().lang == "es"; }
 
 const std::string kInstances =
     R"([{"id": 194, "name": "acme", "odoo_version": "17.0", "status": "running", "extra": true},
@@ -73,9 +73,11 @@ TEST(PanelTransport, ListsPaginatedInstancesOverHttps) {
 TEST(PanelTransport, UntrustedCertificateIsNoConnection) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
-  setenv("CURL_CA_BUNDLE", (panel.folder() + "/missing.pem").c_str(), 1);
-  const rv::Ev ev = rv::list_instances(panel.https(), fake::kToken);
-  setenv("CURL_CA_BUNDLE", panel.ca_file().c_str(), 1);
+  rv::Ev ev;
+  {
+    ScopedEnv untrusted("CURL_CA_BUNDLE", panel.folder() + "/missing.pem");
+    ev = rv::list_instances(panel.https(), fake::kToken);
+  }
   const std::string prefix =
       spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ";
   EXPECT_TRUE(ev.rows.empty());
@@ -156,21 +158,9 @@ TEST(PanelTransport, PostSendsItsFormBody) {
   EXPECT_EQ(seen[0].get("content_type").as_text(), "application/x-www-form-urlencoded");
 }
 
-int closed_port() {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 TEST(PanelTransport, NobodyListening) {
   const rv::Ev ev =
-      rv::list_instances("http://127.0.0.1:" + std::to_string(closed_port()), fake::kToken);
+      rv::list_instances("http://127.0.0.1:" + std::to_string(free_port()), fake::kToken);
   const std::string prefix =
       spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ";
   EXPECT_EQ(ev.text.rfind(prefix + "Failed to connect to 127.0.0.1 port", 0), 0u) << ev.text;
@@ -179,13 +169,14 @@ TEST(PanelTransport, NobodyListening) {
 TEST(PanelTransport, CurlNotOnPath) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
-  const std::string path = std::getenv("PATH");
-  const std::string empty = fake::temp_folder("no-curl");
-  setenv("PATH", empty.c_str(), 1);
   std::string out = "old";
-  const int32_t code = rv::run_curl("url = \"" + panel.http() + "/api/instances/\"\n", out);
-  const rv::Ev ev = rv::list_instances(panel.http(), fake::kToken);
-  setenv("PATH", path.c_str(), 1);
+  int32_t code = 0;
+  rv::Ev ev;
+  {
+    ScopedEnv path("PATH", fake::temp_folder("no-curl"));
+    code = rv::run_curl("url = \"" + panel.http() + "/api/instances/\"\n", out);
+    ev = rv::list_instances(panel.http(), fake::kToken);
+  }
   EXPECT_EQ(code, -1);
   EXPECT_EQ(out, "");
   EXPECT_EQ(ev.text, spanish() ? "No encuentro curl" : "curl not found");
@@ -202,23 +193,14 @@ TEST(PanelTransport, NameThatDoesNotResolve) {
     EXPECT_EQ(ev.text, expected);
     return;
   }
-  int out[2];
-  ASSERT_TRUE(rv::platform::open_pipe(out));
-  rv::platform::ChildSpec spec;
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  spec.argv = {"unshare", "--net", self,
-               "--gtest_filter=PanelTransport.NameThatDoesNotResolve"};
-  spec.own_env = true;
-  spec.env = rv::platform::environment();
-  rv::platform::set_env_entry(spec.env, "TIDEWELL_IN_EMPTY_NETWORK", "1");
-  spec.out = spec.err = out[1];
-  const long pid = rv::platform::start_child(spec);
-  close(out[1]);
+  std::vector<std::string> env = rv::platform::environment();
+  rv::platform::set_env_entry(env, "TIDEWELL_IN_EMPTY_NETWORK", "1");
   std::string text;
-  rv::platform::read_all(out[0], text);
-  close(out[0]);
-  const int code = rv::platform::wait_child(pid);
+  const int code = run_child(
+      {"unshare", "--net", self, "--gtest_filter=PanelTransport.NameThatDoesNotResolve"}, &text,
+      env);
   if (text.find("unshare failed") != std::string::npos) GTEST_SKIP() << text;
   EXPECT_EQ(code, 0) << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
@@ -230,18 +212,10 @@ TEST(PanelTransport, ChildGetsOnlyItsStandardDescriptors) {
   const int stray = fcntl(null_fd, F_DUPFD, 77);  // deliberately inheritable
   close(null_fd);
   ASSERT_EQ(stray, 77);
-  int out[2];
-  ASSERT_TRUE(rv::platform::open_pipe(out));
-  rv::platform::ChildSpec spec;
-  spec.argv = {"/bin/sh", "-c", "cd /proc/$$/fd && echo *"};
-  spec.out = out[1];
-  const long pid = rv::platform::start_child(spec);
-  close(out[1]);
   std::string text;
-  rv::platform::read_all(out[0], text);
-  close(out[0]);
+  const int code = run_child({"/bin/sh", "-c", "cd /proc/$$/fd && echo *"}, &text);
   close(stray);
-  EXPECT_EQ(rv::platform::wait_child(pid), 0);
+  EXPECT_EQ(code, 0);
   // The shell's glob reads the folder through a descriptor of its own (3).
   EXPECT_TRUE(text == "0 1 2\n" || text == "0 1 2 3\n") << text;
 }

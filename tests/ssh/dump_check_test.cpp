@@ -11,10 +11,7 @@
 #include "engine/texts.h"
 #include "ssh/support.h"
 
-using sshtest::DataFolder;
-using sshtest::ScopedEnv;
 using sshtest::stamp;
-using sshtest::TempDir;
 
 namespace {
 
@@ -33,7 +30,7 @@ class DumpCheck : public ::testing::Test {
         backups_("backups"),
         path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str()),
         args_env_("FAKE_SSH_ARGS", (bin_.path() + "/args").c_str()) {
-    sshtest::write_text(bin_.path() + "/ssh", kFakeSsh, 0755);
+    write_text(bin_.path() + "/ssh", kFakeSsh, 0755);
     rv::Server s;
     s.id = 4;
     s.name = "Caja: central";
@@ -65,10 +62,10 @@ class DumpCheck : public ::testing::Test {
     EXPECT_EQ(sshtest::ssh_temp_files(data_.path()), std::vector<std::string>{});
   }
 
-  std::string last_args() { return sshtest::read_all(bin_.path() + "/args"); }
+  std::string last_args() { return read_text(bin_.path() + "/args"); }
 
-  DataFolder data_;
-  TempDir bin_, backups_;
+  TempDataFolder data_;
+  TempFolder bin_, backups_;
   ScopedEnv path_, args_env_;
   rv::Runner runner_;
 };
@@ -98,7 +95,7 @@ TEST_F(DumpCheck, SmallestArchiveIsStoredUnderSafeNames) {
   for (std::time_t t = before; t <= after; ++t)
     named |= done.file == folder + "ventas_2024_q1_" + stamp(t) + ".dump";
   EXPECT_TRUE(named) << done.file;
-  EXPECT_EQ(sshtest::read_all(done.file), "PGDMP");
+  EXPECT_EQ(read_text(done.file), "PGDMP");
   // The remote command gets the name unchanged; the destination is the last-but-one.
   EXPECT_NE(last_args().find("--\nu@first-host\n"), std::string::npos);
   EXPECT_NE(last_args().find("R pg_dump -Fc 'ventas/2024:q1'\n"), std::string::npos);
@@ -160,7 +157,7 @@ TEST_F(DumpCheck, FailuresBeforeTheStart) {
   expect_failure(events, t.ssh_password_missing);
 
   runner_.servers[0].use_password = false;
-  sshtest::write_text(backups_.path() + "/plain", "x");
+  write_text(backups_.path() + "/plain", "x");
   runner_.folder = backups_.path() + "/plain/sub";
   events = dump("tienda");
   ASSERT_EQ(events.size(), 1u);
@@ -187,10 +184,10 @@ TEST_F(DumpCheck, SameSecondReplacesTheEarlierDump) {
     ASSERT_EQ(events.size(), 2u);
     const auto files = sshtest::list_tree(backups_.path());
     if (files.size() != 1u) {  // crossed a second boundary: try again
-      sshtest::run({"rm", "-rf", backups_.path() + "/Caja_ central"});
+      run_child({"rm", "-rf", backups_.path() + "/Caja_ central"});
       continue;
     }
-    EXPECT_EQ(sshtest::read_all(events[1].file), "PGDMP-second");
+    EXPECT_EQ(read_text(events[1].file), "PGDMP-second");
     return;
   }
   FAIL() << "never two dumps in one second";
@@ -202,14 +199,14 @@ TEST_F(DumpCheck, RenameFailureKeepsWhatIsThere) {
   const std::time_t now = std::time(nullptr);
   for (std::time_t t = now; t <= now + 3; ++t) {
     const std::string blocked = folder + "/tienda_" + stamp(t) + ".dump";
-    sshtest::run({"mkdir", "-p", blocked});
-    sshtest::write_text(blocked + "/keep", "x");
+    run_child({"mkdir", "-p", blocked});
+    write_text(blocked + "/keep", "x");
   }
   ScopedEnv out("FAKE_SSH_OUT", "PGDMPdata");
   const auto events = dump("tienda");
   ASSERT_EQ(events.size(), 2u);
   const std::string final_path = events[0].part_path.substr(0, events[0].part_path.size() - 5);
   expect_failure(events, rv::format(rv::texts().job_cannot_save, {final_path}));
-  EXPECT_EQ(sshtest::read_all(final_path + "/keep"), "x");
+  EXPECT_EQ(read_text(final_path + "/keep"), "x");
   expect_no_leftovers();
 }

@@ -65,8 +65,8 @@ TEST(LiveSsh, SpecGivesTheServerEntry) {
 }
 
 TEST(LiveSsh, MissingSettingsAndEmptyPassword) {
-  DataFolder data;
-  TempDir out("live");
+  TempDataFolder data;
+  TempFolder out("live");
   {
     ScopedEnv no_out("QEL_VXQBK_OUT", nullptr);
     const Live r = live("u@127.0.0.1");
@@ -86,8 +86,8 @@ TEST(LiveSsh, MissingSettingsAndEmptyPassword) {
 
 TEST(LiveSsh, AgainstTheRig) {
   NEED_RIG();
-  DataFolder data;
-  TempDir out("live");
+  TempDataFolder data;
+  TempFolder out("live");
   ScopedEnv set_out("QEL_VXQBK_OUT", out.path().c_str());
   ScopedEnv key("QEL_VXQBK_SSH_KEY", rig.key_file.c_str());
   ScopedEnv pass("QEL_VXQBK_SSH_PASS", nullptr);
@@ -134,9 +134,9 @@ TEST(LiveSsh, AgainstTheRig) {
 }
 
 TEST(LiveSsh, EmptyListingIsNoFailure) {
-  DataFolder data;
-  TempDir out("live");
-  TempDir bin("fakessh");
+  TempDataFolder data;
+  TempFolder out("live");
+  TempFolder bin("fakessh");
   // A server whose listing prints nothing: a stand-in ssh that succeeds silently.
   write_text(bin.path() + "/ssh", "#!/bin/sh\nexit 0\n", 0755);
   ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/free_port.h"
+
 namespace rig {
 namespace {
 
@@ -31,9 +33,6 @@ const char* kPgSocketFolder = "/var/run/postgresql";
 std::string pg_socket(int port) {
   return std::string(kPgSocketFolder) + "/.s.PGSQL." + std::to_string(port);
 }
-
-using sshtest::write_text;
-std::string read_text(const std::string& path) { return sshtest::read_all(path); }
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -65,24 +64,24 @@ void remove_leftovers(const Rig& r) {
     if (cmdline.find(r.scratch + "/sshd_config") != std::string::npos) ::kill(pid, SIGTERM);
   }
   if (exists(r.scratch + "/pg/data/postmaster.pid"))
-    run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", r.scratch + "/pg/data", "-s", "-w",
-                     "stop", "-m", "immediate"}));
+    run_child(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", r.scratch + "/pg/data", "-s", "-w",
+                           "stop", "-m", "immediate"}));
   for (const std::string& u : {r.user, r.nosudo_user})
-    if (run({"id", u}) == 0) run({"userdel", "-r", "-f", u});
+    if (run_child({"id", u}) == 0) run_child({"userdel", "-r", "-f", u});
   ::unlink(kSudoers);
   ::unlink(kPamService);
-  run({"rm", "-rf", r.scratch});
+  run_child({"rm", "-rf", r.scratch});
 }
 
 bool add_user(const Rig& r, const std::string& name, const std::string& public_key,
               std::string& error) {
   const std::string home = "/home/" + name;
   std::string out;
-  if (run({"useradd", "-m", "-d", home, "-s", "/bin/bash", name}, &out) != 0) {
+  if (run_child({"useradd", "-m", "-d", home, "-s", "/bin/bash", name}, &out) != 0) {
     error = "useradd " + name + ": " + out;
     return false;
   }
-  if (run({"sh", "-c", "printf '%s:%s\\n' \"$1\" \"$2\" | chpasswd", "sh", name, r.password},
+  if (run_child({"sh", "-c", "printf '%s:%s\\n' \"$1\" \"$2\" | chpasswd", "sh", name, r.password},
           &out) != 0) {
     error = "chpasswd: " + out;
     return false;
@@ -90,7 +89,7 @@ bool add_user(const Rig& r, const std::string& name, const std::string& public_k
   const std::string ssh_dir = home + "/.ssh";
   ::mkdir(ssh_dir.c_str(), 0700);
   if (!write_text(ssh_dir + "/authorized_keys", public_key, 0600) ||
-      run({"chown", "-R", name + ":" + name, ssh_dir}) != 0) {
+      run_child({"chown", "-R", name + ":" + name, ssh_dir}) != 0) {
     error = "authorized_keys for " + name;
     return false;
   }
@@ -101,14 +100,14 @@ bool add_user(const Rig& r, const std::string& name, const std::string& public_k
 // the machine (Debian's 15/main on 5432, say) keeps running untouched beside it.
 bool start_cluster(Rig& r, std::string& error) {
   ::mkdir(kPgSocketFolder, 02775);
-  run({"chown", "postgres:postgres", kPgSocketFolder});
+  run_child({"chown", "postgres:postgres", kPgSocketFolder});
   const std::string pg = r.scratch + "/pg";
   ::mkdir(pg.c_str(), 0700);
-  run({"chown", "postgres:postgres", pg});
+  run_child({"chown", "postgres:postgres", pg});
   std::string out;
-  if (run(as_postgres({std::string(kPgBin) + "initdb", "--no-sync", "-A", "trust", "-E",
-                       "UTF8", "--locale=C", "-D", pg + "/data"}),
-          &out) != 0) {
+  if (run_child(as_postgres({std::string(kPgBin) + "initdb", "--no-sync", "-A", "trust", "-E",
+                             "UTF8", "--locale=C", "-D", pg + "/data"}),
+                &out) != 0) {
     error = "initdb: " + out;
     return false;
   }
@@ -119,7 +118,8 @@ bool start_cluster(Rig& r, std::string& error) {
         exists(pg_socket(port) + ".lock"))
       continue;
     ::unlink((pg + "/log").c_str());
-    if (run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-l", pg + "/log",
+    if (run_child(
+            as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-l", pg + "/log",
                          "-s", "-w", "-o",
                          "-c listen_addresses='' -c port=" + std::to_string(port) +
                              " -c unix_socket_directories=" + kPgSocketFolder +
@@ -132,8 +132,8 @@ bool start_cluster(Rig& r, std::string& error) {
     }
     error = "pg_ctl start: " + out + read_text(pg + "/log");
     if (exists(pg + "/data/postmaster.pid"))
-      run(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-s", "-w", "stop",
-                       "-m", "immediate"}));
+      run_child(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", pg + "/data", "-s", "-w", "stop",
+                             "-m", "immediate"}));
   }
   if (error.empty()) error = "no free port for the rig's PostgreSQL";
   return false;
@@ -176,8 +176,8 @@ bool start_sshd(Rig& r, std::string& error) {
     return false;
   }
   std::string out;
-  if (run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", r.scratch + "/host_key"}, &out) !=
-      0) {
+  if (run_child({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", r.scratch + "/host_key"},
+                &out) != 0) {
     error = "ssh-keygen: " + out;
     return false;
   }
@@ -236,31 +236,6 @@ rv::Server password_server(const Rig& rig) {
   return s;
 }
 
-int free_port() {
-  for (int tries = 0; tries < 50; ++tries) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port = ntohs(a.sin_port);
-    ::close(fd);
-    if (port == 0) continue;
-    int fd6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 b{};
-    b.sin6_family = AF_INET6;
-    b.sin6_addr = in6addr_loopback;
-    b.sin6_port = htons(static_cast<uint16_t>(port));
-    const bool free6 = ::bind(fd6, reinterpret_cast<sockaddr*>(&b), sizeof b) == 0;
-    ::close(fd6);
-    if (free6) return port;
-  }
-  return 0;
-}
-
 std::string quote_ident(const std::string& name) {
   std::string out = "\"";
   for (char c : name) {
@@ -290,7 +265,7 @@ bool Rig::start(std::string& error) {
   }
   key_file = scratch + "/client_key";
   std::string out;
-  bool ok = run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key_file}, &out) == 0;
+  bool ok = run_child({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key_file}, &out) == 0;
   if (!ok) error = "ssh-keygen: " + out;
   const std::string public_key = read_text(key_file + ".pub");
   if (ok) {
@@ -325,10 +300,10 @@ void Rig::stop() {
 
 bool Rig::sql(const std::string& db, const std::string& statement, std::string* out) {
   std::string text;
-  const int rc = run(as_postgres({std::string(kPgBin) + "psql", "-X", "-q", "-A", "-t", "-p",
-                                  std::to_string(pg_port), "-v", "ON_ERROR_STOP=1", "-d", db,
-                                  "-c", statement}),
-                     &text);
+  const int rc = run_child(
+      as_postgres({std::string(kPgBin) + "psql", "-X", "-q", "-A", "-t", "-p",
+                   std::to_string(pg_port), "-v", "ON_ERROR_STOP=1", "-d", db, "-c", statement}),
+      &text);
   if (out) *out = text;
   return rc == 0;
 }

@@ -16,9 +16,6 @@
 
 namespace rig {
 
-using sshtest::run;
-using sshtest::temp_folder;
-
 struct Rig {
   std::string scratch = "/tmp/tidewell-ssh-rig";  // fixed, so a crashed run is found again
   std::string user = "twrig";                     // may sudo -n -u postgres
@@ -48,8 +45,6 @@ struct Rig {
 rv::Server key_server(const Rig& rig);
 rv::Server password_server(const Rig& rig);
 
-// A TCP port that nothing listens on at this moment, on 127.0.0.1 and ::1.
-int free_port();
 // SQL identifier quoting.
 std::string quote_ident(const std::string& name);
 

@@ -15,6 +15,7 @@
 #include "engine/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
+#include "support/free_port.h"
 
 namespace sshtest {
 namespace {
@@ -117,10 +118,10 @@ void expect_restorable_dump(const DumpOutcome& o, const std::string& folder,
     named |= done.file == dir + safe + "_" + stamp(t) + ".dump";
   EXPECT_TRUE(named) << done.file;
   EXPECT_EQ(done.size, rv::file_size(done.file));
-  EXPECT_EQ(read_all(done.file).substr(0, 5), "PGDMP");
+  EXPECT_EQ(read_text(done.file).substr(0, 5), "PGDMP");
   std::string out;
-  EXPECT_EQ(run({"pg_restore", "-f", "/dev/null", done.file}, &out), 0) << out;
-  EXPECT_EQ(run({"pg_restore", "-l", done.file}, &out), 0);
+  EXPECT_EQ(run_child({"pg_restore", "-f", "/dev/null", done.file}, &out), 0) << out;
+  EXPECT_EQ(run_child({"pg_restore", "-l", done.file}, &out), 0);
   EXPECT_NE(out.find(";     dbname: " + db + "\n"), std::string::npos) << out;
   EXPECT_NE(out.find("TABLE public marker"), std::string::npos);
 }
@@ -134,7 +135,7 @@ void expect_clean(const std::string& data, const std::string& backups) {
 
 TEST(Rig, KeyAndPasswordLoginsListTheDatabases) {
   NEED_RIG();
-  DataFolder data;
+  TempDataFolder data;
   const auto want = expected_sizes(rig);
   ASSERT_EQ(want.size(), 5u);
   EXPECT_EQ(want[0].name, "dbname=tienda");
@@ -160,13 +161,13 @@ TEST(Rig, KeyAndPasswordLoginsListTheDatabases) {
   EXPECT_EQ(test_ev.kind, rv::test);
   expect_listing(test_ev, want, password_server(rig));
   // ssh recorded the server in the program's own known_hosts.
-  EXPECT_NE(read_all(data.path() + "/known_hosts"), "");
+  EXPECT_NE(read_text(data.path() + "/known_hosts"), "");
 }
 
 TEST(Rig, DumpsOfAwkwardNamesRestore) {
   NEED_RIG();
-  DataFolder data;
-  TempDir backups("backups");
+  TempDataFolder data;
+  TempFolder backups("backups");
   const std::time_t before = std::time(nullptr);
   for (const char* db : kDatabases) {
     const auto o = dump(key_server(rig), backups.path(), db);
@@ -180,13 +181,15 @@ TEST(Rig, DumpsOfAwkwardNamesRestore) {
 TEST(Rig, EveryFailureEndsAsItsMessage) {
   NEED_RIG();
   const rv::Texts& t = rv::texts();
-  TempDir work("fail");
-  ASSERT_EQ(run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", work.path() + "/stranger"}), 0);
+  TempFolder work("fail");
+  ASSERT_EQ(
+      run_child({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", work.path() + "/stranger"}),
+      0);
   // A wrapper that runs ssh in an empty network namespace: no name can resolve there.
   write_text(work.path() + "/ssh", "#!/bin/sh\nexec unshare --net /usr/bin/ssh \"$@\"\n", 0755);
 
   rv::Server refused = key_server(rig);
-  refused.port = rig::free_port();
+  refused.port = free_port();
   rv::Server wrong_password = password_server(rig);
   wrong_password.password = "not the password";
   rv::Server stranger = key_server(rig);
@@ -217,10 +220,10 @@ TEST(Rig, EveryFailureEndsAsItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DataFolder data;
-    TempDir backups("backups");
+    TempDataFolder data;
+    TempFolder backups("backups");
     if (c.changed_key) {
-      std::string other = read_all(work.path() + "/stranger.pub");
+      std::string other = read_text(work.path() + "/stranger.pub");
       write_text(data.path() + "/known_hosts",
                  "[127.0.0.1]:" + std::to_string(rig.port) + " " + other);
     }
@@ -241,10 +244,10 @@ TEST(Rig, EveryFailureEndsAsItsMessage) {
     expect_clean(data.path(), backups.path());
   }
 
-  DataFolder data;
-  TempDir backups("backups");
+  TempDataFolder data;
+  TempFolder backups("backups");
   // A user typed as an option stays a user name: no local command runs.
-  TempDir marker("marker");
+  TempFolder marker("marker");
   rv::Server sneaky = key_server(rig);
   sneaky.user = "-oProxyCommand=touch " + marker.path() + "/ran";
   const rv::Ev sneaky_ev = rv::list_databases(sneaky, rv::listing);
@@ -253,7 +256,7 @@ TEST(Rig, EveryFailureEndsAsItsMessage) {
 
   // A login script that prints makes the stream no archive, though pg_dump succeeded.
   const std::string bashrc = "/home/" + rig.user + "/.bashrc";
-  const std::string saved = read_all(bashrc);
+  const std::string saved = read_text(bashrc);
   write_text(bashrc, "echo hola desde bashrc\n" + saved);
   const DumpOutcome noisy = dump(key_server(rig), backups.path(), "tienda");
   write_text(bashrc, saved);
@@ -270,8 +273,8 @@ TEST(Rig, EveryFailureEndsAsItsMessage) {
 
 TEST(Rig, ConcurrentCallsKeepTheirOwnOutput) {
   NEED_RIG();
-  DataFolder data;
-  TempDir backups("backups");
+  TempDataFolder data;
+  TempFolder backups("backups");
   const auto want = expected_sizes(rig);
   // Pre-record the host key so the threads do not race to add it.
   ASSERT_EQ(rv::list_databases(key_server(rig), rv::listing).text, "");

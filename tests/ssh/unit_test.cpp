@@ -15,8 +15,6 @@
 #include "engine/texts.h"
 #include "ssh/support.h"
 
-using sshtest::DataFolder;
-using sshtest::es;
 
 namespace {
 
@@ -40,7 +38,7 @@ rv::Server key_server() {
 }  // namespace
 
 TEST(SshArgs, KeyAndPasswordModes) {
-  DataFolder data;
+  TempDataFolder data;
   rv::Server s = key_server();
   std::vector<std::string> want = {"-p", "2222"};
   for (auto& o : fixed_options(data.path())) want.push_back(o);
@@ -61,7 +59,7 @@ TEST(SshArgs, KeyAndPasswordModes) {
 }
 
 TEST(SshArgs, KeyFileTrimmedOrLeftOut) {
-  DataFolder data;
+  TempDataFolder data;
   rv::Server s = key_server();
   s.key_file = "   ";
   auto args = rv::ssh_args(s, "x");
@@ -78,7 +76,7 @@ TEST(SshArgs, KeyFileTrimmedOrLeftOut) {
 
 // A user or host typed as "-o..." must stay the destination, never become an option.
 TEST(SshArgs, DestinationCannotBecomeAnOption) {
-  DataFolder data;
+  TempDataFolder data;
   rv::Server s = key_server();
   s.user = "-oProxyCommand=touch /tmp/pwned";
   s.host = "-x";
@@ -171,6 +169,17 @@ TEST(DatabaseRowId, Fnv1aBlocks) {
   EXPECT_LT(rv::database_row_id(2146, "zzz"), 0);
 }
 
+namespace {
+
+// Each row's name and size, in order.
+std::vector<std::pair<std::string, int64_t>> listed(const std::vector<rv::Row>& rows) {
+  std::vector<std::pair<std::string, int64_t>> out;
+  for (const auto& r : rows) out.emplace_back(r.name, r.backup_file_size);
+  return out;
+}
+
+}  // namespace
+
 TEST(ParseDatabases, LinesToRows) {
   rv::Server s;
   s.id = 4;
@@ -179,13 +188,8 @@ TEST(ParseDatabases, LinesToRows) {
   s.host = "h";
   s.port = 2200;
   const auto rows = rv::parse_databases("tienda|8130371\nerp|7500000\n\nraro|x|12\n", s);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].name, "tienda");
-  EXPECT_EQ(rows[0].backup_file_size, 8130371);
-  EXPECT_EQ(rows[1].name, "erp");
-  EXPECT_EQ(rows[1].backup_file_size, 7500000);
-  EXPECT_EQ(rows[2].name, "raro|x");
-  EXPECT_EQ(rows[2].backup_file_size, 12);
+  EXPECT_EQ(listed(rows), (std::vector<std::pair<std::string, int64_t>>{
+                              {"tienda", 8130371}, {"erp", 7500000}, {"raro|x", 12}}));
   std::set<int32_t> ids;
   for (const auto& r : rows) {
     EXPECT_TRUE(r.marked);
@@ -200,24 +204,19 @@ TEST(ParseDatabases, LinesToRows) {
   EXPECT_EQ(ids.size(), 3u);
   s.id = 5;
   const auto other = rv::parse_databases("tienda|8130371\nerp|7500000\n\nraro|x|12\n", s);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ids.count(other[i].id), 0u);
+  ASSERT_EQ(other.size(), 3u);
+  for (const auto& r : other) EXPECT_EQ(ids.count(r.id), 0u);
 
   const auto odd = rv::parse_databases("|5\nnobar\n  db |7  \r\nempty|\ncr|9\r\ndup|1\ndup|2", s);
+  EXPECT_EQ(listed(odd), (std::vector<std::pair<std::string, int64_t>>{
+                             {"db ", 7}, {"empty", 0}, {"cr", 9}, {"dup", 1}, {"dup", 2}}));
   ASSERT_EQ(odd.size(), 5u);
-  EXPECT_EQ(odd[0].name, "db ");
-  EXPECT_EQ(odd[0].backup_file_size, 7);
-  EXPECT_EQ(odd[1].name, "empty");
-  EXPECT_EQ(odd[1].backup_file_size, 0);
-  EXPECT_EQ(odd[2].name, "cr");
-  EXPECT_EQ(odd[2].backup_file_size, 9);
-  EXPECT_EQ(odd[3].name, "dup");
-  EXPECT_EQ(odd[4].name, "dup");
   EXPECT_EQ(odd[3].id, odd[4].id);
 }
 
 TEST(ListDatabases, MissingPasswordStartsNoSsh) {
-  DataFolder data;
-  sshtest::ScopedEnv path("PATH", "/nonexistent");  // an ssh start would give another text
+  TempDataFolder data;
+  ScopedEnv path("PATH", "/nonexistent");  // an ssh start would give another text
   rv::Server s;
   s.id = 9;
   s.name = "caja";
@@ -228,7 +227,7 @@ TEST(ListDatabases, MissingPasswordStartsNoSsh) {
     EXPECT_EQ(ev.server_id, 9);
     EXPECT_EQ(ev.id, 0);
     EXPECT_TRUE(ev.rows.empty());
-    EXPECT_EQ(ev.text, es() ? "caja: Falta la contraseña del servidor: escríbala en Servidores SSH"
+    EXPECT_EQ(ev.text, spanish() ? "caja: Falta la contraseña del servidor: escríbala en Servidores SSH"
                             : "caja: The server password is missing: type it in SSH servers");
   }
 }
@@ -324,7 +323,7 @@ TEST(SshErrorText, EveryRule) {
     rv::SshResult r;
     r.exit_code = c.code;
     r.err = c.err;
-    EXPECT_EQ(rv::ssh_error_text(r, c.password ? pass : key), es() ? c.es : c.en)
+    EXPECT_EQ(rv::ssh_error_text(r, c.password ? pass : key), spanish() ? c.es : c.en)
         << "stderr: " << c.err;
   }
 }
@@ -334,21 +333,21 @@ namespace {
 // The test binary answering as askpass, exactly as ssh would start it.
 std::string askpass_output(const std::string& path, int* code) {
   std::string out;
-  sshtest::ScopedEnv env("QEL_VXQBK_ASKPASS", path.c_str());
-  *code = sshtest::run({rv::exe_path(), "Password for x:"}, &out);
+  ScopedEnv env("QEL_VXQBK_ASKPASS", path.c_str());
+  *code = run_child({rv::exe_path(), "Password for x:"}, &out);
   return out;
 }
 
 }  // namespace
 
 TEST(Askpass, AnswersWithThePasswordFile) {
-  DataFolder data;
+  TempDataFolder data;
   const std::string plain = data.path() + "/plain.pw";
   int code = -9;
-  sshtest::write_text(plain, "s3cret word\n");
+  write_text(plain, "s3cret word\n");
   EXPECT_EQ(askpass_output(plain, &code), "s3cret word\n");
   EXPECT_EQ(code, 0);
-  sshtest::write_text(plain, "no final lf");
+  write_text(plain, "no final lf");
   EXPECT_EQ(askpass_output(plain, &code), "no final lf\n");
   EXPECT_EQ(askpass_output(data.path() + "/missing.pw", &code), "\n");
   EXPECT_EQ(code, 0);
@@ -360,9 +359,9 @@ TEST(Askpass, AnswersWithThePasswordFile) {
 }
 
 TEST(RunSsh, MissingProgramLeavesNoFiles) {
-  DataFolder data;
-  sshtest::TempDir empty("nopath");
-  sshtest::ScopedEnv path("PATH", empty.path().c_str());
+  TempDataFolder data;
+  TempFolder empty("nopath");
+  ScopedEnv path("PATH", empty.path().c_str());
   rv::Server s = key_server();
   const rv::SshResult key = rv::run_ssh(s, "true", "");
   EXPECT_EQ(key.exit_code, -1);
@@ -377,20 +376,23 @@ TEST(RunSsh, MissingProgramLeavesNoFiles) {
   EXPECT_EQ(pass.err, "");
   // Only the output file it was asked to create stays; no .err, no .pw.
   EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
-  EXPECT_EQ(sshtest::read_all(out_file), "");
+  EXPECT_EQ(read_text(out_file), "");
 }
 
 TEST(RunSsh, UnwritableDataFolderFailsBeforeStarting) {
-  sshtest::TempDir dir("blocked");
-  sshtest::write_text(dir.path() + "/file", "x");
+  TempFolder dir("blocked");
+  write_text(dir.path() + "/file", "x");
   const std::string folder = dir.path() + "/file/data";
-  sshtest::ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  // Were ssh started after all, it must find no program rather than reach 10.0.0.5.
+  ScopedEnv path("PATH", dir.path().c_str());
   rv::Server s = key_server();
   s.use_password = true;
   s.password = "pw";
   const rv::SshResult r = rv::run_ssh(s, "true", "");
   EXPECT_EQ(r.exit_code, -1);
-  const std::string want = (es() ? "No puedo escribir en la carpeta " : "I can't write to the folder ") + folder;
+  const std::string want =
+      es_en("No puedo escribir en la carpeta ", "I can't write to the folder ") + folder;
   EXPECT_EQ(r.err, want);
   EXPECT_EQ(rv::ssh_error_text(r, s), want);
 }
@@ -398,9 +400,9 @@ TEST(RunSsh, UnwritableDataFolderFailsBeforeStarting) {
 // What a password-mode child sees, through a stand-in ssh that reports its environment
 // and asks the askpass program the way ssh does.
 TEST(RunSsh, PasswordModeChildEnvironment) {
-  DataFolder data;
-  sshtest::TempDir bin("fakessh");
-  sshtest::write_text(bin.path() + "/ssh",
+  TempDataFolder data;
+  TempFolder bin("fakessh");
+  write_text(bin.path() + "/ssh",
                       "#!/bin/sh\n"
                       "echo \"askpass=$SSH_ASKPASS\"\n"
                       "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
@@ -411,8 +413,8 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
                       "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
                       "echo oops >&2\nexit 0\n",
                       0755);
-  sshtest::ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
-  sshtest::ScopedEnv display("DISPLAY", ":77");
+  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  ScopedEnv display("DISPLAY", ":77");
   rv::Server s = key_server();
   s.use_password = true;
   s.password = "pa ss'\"word";
@@ -460,25 +462,25 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
 // Standard output comes back whole; standard error only up to its first 65536 bytes; the
 // exit code is ssh's own.
 TEST(RunSsh, OutputWholeErrorCappedExitCodeKept) {
-  DataFolder data;
-  sshtest::TempDir bin("fakessh");
-  sshtest::write_text(bin.path() + "/ssh",
+  TempDataFolder data;
+  TempFolder bin("fakessh");
+  write_text(bin.path() + "/ssh",
                       "#!/bin/sh\n"
                       "head -c 300000 /dev/zero | tr '\\0' o\n"
                       "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
                       "exit 3\n",
                       0755);
-  sshtest::ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
   const rv::SshResult r = rv::run_ssh(key_server(), "x", "");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.out, std::string(300000, 'o'));
   EXPECT_EQ(r.err, std::string(65536, 'e'));
 
   const std::string file = data.path() + "/out.bin";
-  sshtest::write_text(file, std::string(400000, 'x'));
+  write_text(file, std::string(400000, 'x'));
   const rv::SshResult to_file = rv::run_ssh(key_server(), "x", file);
   EXPECT_EQ(to_file.exit_code, 3);
   EXPECT_EQ(to_file.out, "");
-  EXPECT_EQ(sshtest::read_all(file), std::string(300000, 'o'));  // emptied first
+  EXPECT_EQ(read_text(file), std::string(300000, 'o'));  // emptied first
   EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
 }

@@ -2,7 +2,6 @@
 // (in a fixed local time zone with daylight saving) and row states.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,35 +9,17 @@
 #include "engine/display.h"
 #include "engine/texts.h"
 #include "platform/local_time.h"
+#include "support/build_language.h"
 #include "support/local_clock.h"
+#include "support/scoped_env.h"
 
 namespace {
 
-bool spanish() { return rv::texts().lang == "es"; }
-
-// Sets TZ for one test and puts the old value back.
+// Central European time with its daylight-saving rules, written out so that no zone
+// database is needed, for the length of one test.
 class LocalZone : public testing::Test {
  protected:
-  // Central European time with its daylight-saving rules, written out so that no
-  // zone database is needed.
-  static constexpr const char* zone = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    had_tz_ = old != nullptr;
-    if (had_tz_) old_tz_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_tz_ = false;
-  std::string old_tz_;
+  ScopedEnv zone_{"TZ", "CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST(Display, TextTablesMatchTheBuild) {

@@ -7,28 +7,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "platform/process.h"
 
 namespace uitest {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::string executable(const std::string& lang) {
   return std::string(TIDEWELL_BINARY_DIR) + (lang == "en" ? "/app/Tidewell-en" : "/app/Tidewell");
-}
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "tidewell-ui-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
 void set_var(std::vector<std::string>& env, const std::string& name, const std::string& value) {

@@ -11,17 +11,6 @@ namespace uitest {
 // The path of the built executable for a build language ("es" or "en").
 std::string executable(const std::string& lang);
 
-// A temporary folder, removed with its contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The children's environment: this process's, cleaned of QEL_VXQBK_ variables, with
 // APPDATA, HOME, USERPROFILE and XDG_RUNTIME_DIR in `home`, and DISPLAY as given (none
 // when empty).

@@ -9,12 +9,10 @@
 
 #include "engine/texts.h"
 #include "forms/form_design.h"
+#include "support/build_language.h"
 #include "ui/x_support.h"
 
 namespace {
-
-bool spanish() { return rv::texts().lang == "es"; }
-std::string pick(const char* es, const char* en) { return spanish() ? es : en; }
 
 struct Geometry {
   const char* name;
@@ -83,31 +81,31 @@ TEST(FormDesign, EveryMemberAtItsPlaceInCreationOrder) {
 
 TEST(FormDesign, TextsOfTheBuild) {
   FormDesign f;
-  EXPECT_EQ(std::string(f.label()), pick("Respaldos de Vantory", "Vantory Backups"));
+  EXPECT_EQ(std::string(f.label()), es_en("Respaldos de Vantory", "Vantory Backups"));
   struct Text {
     Fl_Widget* widget;
     std::string text;
   } texts[] = {
-      {f.address_label, pick("Dirección", "Address")},
+      {f.address_label, es_en("Dirección", "Address")},
       {f.token_label, "Token"},
-      {f.connect_button, pick("Conectar", "Connect")},
-      {f.servers_button, pick("Servidores SSH…", "SSH servers…")},
-      {f.folder_label, pick("Guardar en", "Save to")},
-      {f.choose_folder_button, pick("Elegir carpeta…", "Choose folder…")},
-      {f.open_folder_button, pick("Abrir la carpeta", "Open the folder")},
-      {f.every_label, pick("Respaldar", "Back up")},
-      {f.hour_label, pick("a las", "at")},
-      {f.wday_label, pick("el", "on")},
-      {f.days_label, pick("Eliminar", "Delete")},
-      {f.backup_now_button, pick("Respaldar ahora", "Back up now")},
+      {f.connect_button, es_en("Conectar", "Connect")},
+      {f.servers_button, es_en("Servidores SSH…", "SSH servers…")},
+      {f.folder_label, es_en("Guardar en", "Save to")},
+      {f.choose_folder_button, es_en("Elegir carpeta…", "Choose folder…")},
+      {f.open_folder_button, es_en("Abrir la carpeta", "Open the folder")},
+      {f.every_label, es_en("Respaldar", "Back up")},
+      {f.hour_label, es_en("a las", "at")},
+      {f.wday_label, es_en("el", "on")},
+      {f.days_label, es_en("Eliminar", "Delete")},
+      {f.backup_now_button, es_en("Respaldar ahora", "Back up now")},
       {f.fresh_check,
-       pick("Crear un respaldo nuevo antes de bajarlo", "Make a new backup before downloading")},
+       es_en("Crear un respaldo nuevo antes de bajarlo", "Make a new backup before downloading")},
       {f.filestore_check,
-       pick("con los adjuntos (filestore)", "with the attachments (filestore)")},
-      {f.login_check, pick("Abrir al iniciar sesión", "Open at login")},
-      {f.minimize_button, pick("Minimizar a la barra", "Minimize to the bar")},
+       es_en("con los adjuntos (filestore)", "with the attachments (filestore)")},
+      {f.login_check, es_en("Abrir al iniciar sesión", "Open at login")},
+      {f.minimize_button, es_en("Minimizar a la barra", "Minimize to the bar")},
       {f.list_placeholder,
-       pick("La lista de instancias y sus respaldos la dibuja el código de Form1",
+       es_en("La lista de instancias y sus respaldos la dibuja el código de Form1",
             "The list of instances and their backups is drawn by the code in Form1")},
   };
   for (const Text& t : texts) {
@@ -165,7 +163,7 @@ TEST(FormDesign, MenuHasSixFileItemsWithOneDividerAndTwoHelpItems) {
       under[parent].push_back({items[i].label(), (items[i].flags & FL_MENU_DIVIDER) != 0});
     }
   }
-  const std::string file = pick("Archivo", "File"), help = pick("Ayuda", "Help");
+  const std::string file = es_en("Archivo", "File"), help = es_en("Ayuda", "Help");
   EXPECT_EQ(top, (std::vector<std::string>{file, help}));
   using Items = std::vector<std::pair<std::string, bool>>;
   EXPECT_EQ(under[file],
@@ -274,7 +272,7 @@ TEST(FormDesign, EachCallbackReachesItsSlotInADerivedWindow) {
                 "open_folder_button_click", "every_combo_change", "hour_combo_change",
                 "wday_combo_change", "days_combo_change", "backup_now_button_click",
                 "fresh_check_click", "filestore_check_click", "login_check_click",
-                "minimize_button_click", "menu:" + pick("Archivo/Salir", "File/Exit"),
+                "minimize_button_click", "menu:" + es_en("Archivo/Salir", "File/Exit"),
                 "clock_tick", "form_create", "form_close"}));
 }
 

@@ -16,7 +16,7 @@
 #include "app/form1.h"
 #include "app/hand_back.h"
 #include "app/run_app.h"
-#include "ui/child.h"
+#include "support/temp_folder.h"
 #include "ui/x_support.h"
 
 // Watches the frees of a set of events: the addresses are taken before any is posted,
@@ -123,8 +123,8 @@ TEST(HandBack, AnEventBeforeTheWindowIsSetUpIsFreedWithoutBeingApplied) {
 
 TEST(HandBack, StartedSandboxedTheWindowIsSetUpTheClockTicksAndEventsAreFreed) {
   uitest::ensure_display();
-  uitest::TempDir home;
-  setenv("QEL_VXQBK_CONFIG", (home.path() + "/data").c_str(), 1);
+  TempFolder home("ui");
+  ScopedEnv config("QEL_VXQBK_CONFIG", home.path() + "/data");
   char name[] = "Tidewell";
   char* argv[] = {name, nullptr};
   Form1* form = start_app(1, argv);
@@ -153,7 +153,6 @@ TEST(HandBack, StartedSandboxedTheWindowIsSetUpTheClockTicksAndEventsAreFreed) {
   watching = false;
   EXPECT_EQ(freed_count(), 2000);
   form->hide();
-  unsetenv("QEL_VXQBK_CONFIG");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "engine/texts.h"
 #include "platform/instance_lock.h"
+#include "support/temp_folder.h"
 #include "ui/child.h"
 #include "ui/x_support.h"
 
@@ -64,7 +65,7 @@ class HeldLock {
 };
 
 TEST(StartupModes, TheFirstVariableSetSelectsItsModeBeforeAnyWindowOrLock) {
-  uitest::TempDir home;
+  TempFolder home("ui");
   // Modes come before the lock: they run although "another instance" holds it, and
   // without a display, since nothing is shown.
   HeldLock lock(home.path());
@@ -130,7 +131,7 @@ std::set<uitest::Window> window_ids(uitest::Display* display) {
 TEST(StartupLock, ASecondInstanceShowsTheAlreadyOpenTextAndExitsWhileTheFirstGoesOn) {
   uitest::PrivateX x;
   ASSERT_TRUE(x.ok());
-  uitest::TempDir home;
+  TempFolder home("ui");
   const std::vector<std::string> env = child_env(home.path(), x.name());
 
   // The other build runs first: both builds take the same lock.
@@ -173,7 +174,7 @@ TEST(StartupLock, ASecondInstanceShowsTheAlreadyOpenTextAndExitsWhileTheFirstGoe
 TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
   uitest::PrivateX x;
   ASSERT_TRUE(x.ok());
-  uitest::TempDir home;
+  TempFolder home("ui");
   const std::vector<std::string> env = child_env(home.path(), x.name());
   std::vector<std::string> sandboxed = env;
   set_var(sandboxed, "QEL_VXQBK_CONFIG", home.path() + "/data");
@@ -193,7 +194,7 @@ TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
 TEST(StartupLoop, ClosingTheWindowEndsTheLoopWithStatusZeroAndStartsNothing) {
   uitest::PrivateX x;
   ASSERT_TRUE(x.ok());
-  uitest::TempDir home;
+  TempFolder home("ui");
   const std::vector<std::string> env = child_env(home.path(), x.name());
   uitest::Running app(executable(own), env);
   ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
@@ -215,14 +216,13 @@ TEST(PrivateX, AWindowGoneWhileLookedAtDoesNotEndTheTestProcess) {
 }
 
 TEST(InstanceLock, LivesInTheRuntimeFolderElseInTmpWithTheUserId) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string keep = saved ? saved : "";
-  setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-  EXPECT_EQ(rv::platform::instance_lock_path(), "/run/user/4242/VelmoraStudio.VantoryBackups");
-  unsetenv("XDG_RUNTIME_DIR");
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4242");
+    EXPECT_EQ(rv::platform::instance_lock_path(), "/run/user/4242/VelmoraStudio.VantoryBackups");
+  }
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
   EXPECT_EQ(rv::platform::instance_lock_path(),
             "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(getuid()));
-  if (saved) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "forms/qel_timer.h"
 #include "forms/qel_widgets.h"
 #include "forms/ui_fonts.h"
-#include "ui/child.h"
+#include "support/temp_folder.h"
 #include "ui/x_support.h"
 
 namespace {
@@ -189,7 +189,7 @@ TEST(QelTimer, RegistersItselfAndStopsAtTheNextTickOnceCleared) {
 }
 
 TEST(FltkCompat, WritePngRoundTripsAndReportsAnUnwritableFile) {
-  uitest::TempDir dir;
+  TempFolder dir("ui");
   const unsigned char pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255,
                                   10, 20, 30, 40, 50, 60, 70, 80, 90};
   const std::string path = dir.path() + "/p.png";
