@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. The tests start their own
 # servers (sshd, PostgreSQL, the fake panel) on loopback; the window tests get an Xvfb
-# display started here and stopped on the way out.
+# display started here and stopped on the way out. The SSH tests make a test user and a
+# sudo rule, so the suite runs as root, in a build folder of its own (build-test/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then exec sudo "$PWD/scripts/test.sh" "$@"; fi
 ./scripts/deps.sh
-./scripts/build.sh
+./scripts/build.sh build-test
 
 xvfb_pid=""
 display_file=""
@@ -28,5 +30,5 @@ else
   unset DISPLAY
 fi
 
-cd build
+cd build-test
 ctest --output-on-failure -j "$(nproc)"
