@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/single_instance.h"
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 #include "forms/ui_fonts.h"
 
 Form1* main_form = nullptr;

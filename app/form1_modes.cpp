@@ -8,10 +8,10 @@
 
 #include "app/form1.h"
 #include "diagnostics/live_ssh.h"
-#include "diagnostics/live_test.h"
-#include "engine/ssh.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "diagnostics/live_panel.h"
+#include "engine/ssh/ssh.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "forms/ui_fonts.h"
 
 namespace {

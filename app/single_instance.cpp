@@ -1,6 +1,6 @@
 #include "app/single_instance.h"
 
-#include "engine/files.h"
+#include "engine/store/files.h"
 #include "platform/instance_lock.h"
 
 namespace rv {

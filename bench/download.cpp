@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/store/files.h"
 #include "engine/runner.h"
 #include "fake_panel.h"
 #include "platform/process.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/files.h"
+#include "engine/store/files.h"
 #include "engine/runner.h"
-#include "engine/ssh.h"
+#include "engine/ssh/ssh.h"
 #include "tests/ssh/rig.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/downloaded.h"
+#include "engine/store/downloaded.h"
 #include "files/pairwise_prune.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "diagnostics/console.h"
-#include "engine/databases.h"
+#include "engine/ssh/databases.h"
 #include "engine/runner.h"
-#include "engine/text.h"
+#include "engine/text/text.h"
 
 namespace rv {
 

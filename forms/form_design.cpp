@@ -2,7 +2,7 @@
 
 #include <FL/Fl.H>
 
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 
 namespace {
 

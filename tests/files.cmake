@@ -1,6 +1,6 @@
 # Data folder, files and secrets, settings file, stored-file list and retention,
 # schedule, listing merge.
-tidewell_test(files
+tidewell_test(files unit
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/files/files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/files/secrets_test.cpp

@@ -3,13 +3,13 @@
 # own. The start-up tests run the built executables as children on private displays.
 set(UI_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp)
-tidewell_test(ui_toolkit
+tidewell_test(ui_toolkit display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/toolkit_test.cpp ${UI_SUPPORT}
   LINK tidewell_forms)
-tidewell_test(ui_design
+tidewell_test(ui_design display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/design_test.cpp ${UI_SUPPORT}
   LINK tidewell_forms)
-tidewell_test(ui_startup
+tidewell_test(ui_startup display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/startup_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/hand_back_test.cpp ${UI_SUPPORT}
   LINK tidewell_app

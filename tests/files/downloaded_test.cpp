@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "engine/downloaded.h"
+#include "engine/store/downloaded.h"
 #include "files/pairwise_prune.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "engine/files.h"
-#include "engine/texts.h"
+#include "engine/store/files.h"
+#include "engine/text/texts.h"
 #include "platform/paths.h"
 #include "platform/write_fault.h"
 #include "support/scoped_env.h"

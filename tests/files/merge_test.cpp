@@ -1,7 +1,7 @@
 // Merging one source's fresh listing into the list.
 #include <gtest/gtest.h>
 
-#include "engine/merge.h"
+#include "engine/store/merge.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/downloaded.h"
+#include "engine/store/downloaded.h"
 
 inline std::vector<std::string> pairwise_prune(std::vector<rv::Downloaded>& list, int64_t now,
                                                int32_t days) {

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "engine/schedule.h"
+#include "engine/store/schedule.h"
 #include "platform/local_time.h"
 #include "support/local_clock.h"
 #include "support/scoped_env.h"

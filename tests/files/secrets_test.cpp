@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/files.h"
-#include "engine/secrets.h"
+#include "engine/store/files.h"
+#include "engine/store/secrets.h"
 #include "platform/paths.h"
 #include "platform/secret_protect.h"
 #include "support/scoped_env.h"

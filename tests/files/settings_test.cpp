@@ -1,7 +1,7 @@
 // settings.tsv: writing, reading back, and the reader's clamps and skips.
 #include <gtest/gtest.h>
 
-#include "engine/settings.h"
+#include "engine/store/settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <thread>
 
-#include "engine/curl.h"
-#include "engine/panel.h"
-#include "engine/texts.h"
+#include "engine/panel/curl.h"
+#include "engine/panel/panel.h"
+#include "engine/text/texts.h"
 #include "support/build_language.h"
 
 namespace {

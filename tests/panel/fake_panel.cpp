@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 #include "platform/process.h"
 #include "support/file_text.h"
 #include "support/run_child.h"

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/display.h"
-#include "engine/files.h"
+#include "engine/text/display.h"
+#include "engine/store/files.h"
 #include "engine/runner.h"
 #include "engine/runner_timings.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "fake_panel.h"
 #include "support/build_language.h"
 

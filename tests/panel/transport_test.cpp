@@ -9,9 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engine/curl.h"
-#include "engine/panel.h"
-#include "engine/texts.h"
+#include "engine/panel/curl.h"
+#include "engine/panel/panel.h"
+#include "engine/text/texts.h"
 #include "fake_panel.h"
 #include "platform/process.h"
 #include "support/build_language.h"

@@ -5,10 +5,10 @@
 
 #include <ctime>
 
-#include "engine/databases.h"
+#include "engine/ssh/databases.h"
 #include "engine/runner.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "ssh/support.h"
 
 using sshtest::stamp;

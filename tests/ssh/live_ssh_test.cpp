@@ -4,10 +4,10 @@
 #include <regex>
 
 #include "diagnostics/live_ssh.h"
-#include "engine/databases.h"
-#include "engine/files.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/ssh/databases.h"
+#include "engine/store/files.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
 

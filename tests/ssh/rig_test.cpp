@@ -6,13 +6,13 @@
 #include <ctime>
 #include <thread>
 
-#include "engine/databases.h"
-#include "engine/files.h"
+#include "engine/ssh/databases.h"
+#include "engine/store/files.h"
 #include "engine/runner.h"
-#include "engine/ssh.h"
-#include "engine/ssh_errors.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/ssh/ssh.h"
+#include "engine/ssh/ssh_errors.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
 #include "support/free_port.h"

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/databases.h"
-#include "engine/files.h"
-#include "engine/secrets.h"
-#include "engine/ssh.h"
-#include "engine/ssh_errors.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/ssh/databases.h"
+#include "engine/store/files.h"
+#include "engine/store/secrets.h"
+#include "engine/ssh/ssh.h"
+#include "engine/ssh/ssh_errors.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "ssh/support.h"
 
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 
 inline bool spanish() { return rv::texts().lang == "es"; }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ssh.h"
+#include "engine/ssh/ssh.h"
 
 int main(int argc, char** argv) {
   if (const char* askpass = std::getenv("QEL_VXQBK_ASKPASS")) return rv::askpass_reply(askpass);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/texts.h"
+#include "engine/text/display.h"
+#include "engine/text/texts.h"
 #include "platform/local_time.h"
 #include "support/build_language.h"
 #include "support/local_clock.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 #include "platform/paths.h"
 
 namespace {

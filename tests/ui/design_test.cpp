@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 #include "forms/form_design.h"
 #include "support/build_language.h"
 #include "ui/x_support.h"

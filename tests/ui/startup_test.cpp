@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 #include "platform/instance_lock.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"

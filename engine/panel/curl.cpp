@@ -1,9 +1,9 @@
-#include "engine/curl.h"
+#include "engine/panel/curl.h"
 
 #include <unistd.h>
 
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/process.h"
 
 namespace rv {

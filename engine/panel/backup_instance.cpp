@@ -2,15 +2,15 @@
 // for its task, then fetch the instance's newest backup unless it is stored already.
 #include <string>
 
-#include "engine/curl.h"
-#include "engine/display.h"
-#include "engine/files.h"
-#include "engine/json.h"
-#include "engine/panel.h"
+#include "engine/panel/curl.h"
+#include "engine/text/display.h"
+#include "engine/store/files.h"
+#include "engine/text/json.h"
+#include "engine/panel/panel.h"
 #include "engine/runner.h"
 #include "engine/runner_timings.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

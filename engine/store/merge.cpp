@@ -1,4 +1,4 @@
-#include "engine/merge.h"
+#include "engine/store/merge.h"
 
 namespace rv {
 

@@ -1,8 +1,8 @@
-#include "engine/json.h"
+#include "engine/text/json.h"
 
 #include <cstdio>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 
 namespace rv {
 namespace {

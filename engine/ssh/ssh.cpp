@@ -1,13 +1,13 @@
-#include "engine/ssh.h"
+#include "engine/ssh/ssh.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/curl.h"
-#include "engine/files.h"
-#include "engine/secrets.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/panel/curl.h"
+#include "engine/store/files.h"
+#include "engine/store/secrets.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/process.h"
 
 namespace rv {

@@ -1,9 +1,9 @@
-#include "engine/ssh_errors.h"
+#include "engine/ssh/ssh_errors.h"
 
 #include <initializer_list>
 
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/files.h"
+#include "engine/store/files.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/records.h"
-#include "engine/ssh.h"
+#include "engine/ssh/ssh.h"
 
 namespace rv {
 

@@ -1,9 +1,9 @@
-#include "engine/databases.h"
+#include "engine/ssh/databases.h"
 
-#include "engine/ssh.h"
-#include "engine/ssh_errors.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/ssh/ssh.h"
+#include "engine/ssh/ssh_errors.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

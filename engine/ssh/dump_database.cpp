@@ -2,14 +2,14 @@
 // partial file, accepted only when it looks like a custom-format archive.
 #include <ctime>
 
-#include "engine/databases.h"
-#include "engine/display.h"
-#include "engine/files.h"
+#include "engine/ssh/databases.h"
+#include "engine/text/display.h"
+#include "engine/store/files.h"
 #include "engine/runner.h"
-#include "engine/ssh.h"
-#include "engine/ssh_errors.h"
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/ssh/ssh.h"
+#include "engine/ssh/ssh_errors.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

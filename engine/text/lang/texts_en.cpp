@@ -1,5 +1,5 @@
 // The English build's texts.
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

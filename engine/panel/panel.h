@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/curl.h"
-#include "engine/json.h"
+#include "engine/panel/curl.h"
+#include "engine/text/json.h"
 #include "engine/records.h"
 
 namespace rv {

@@ -1,9 +1,9 @@
-#include "engine/downloaded.h"
+#include "engine/store/downloaded.h"
 
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/text.h"
+#include "engine/text/text.h"
 
 namespace rv {
 

@@ -1,9 +1,9 @@
-#include "engine/panel.h"
+#include "engine/panel/panel.h"
 
 #include <limits>
 
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 namespace {

@@ -1,13 +1,9 @@
-#include "engine/settings.h"
+#include "engine/store/settings.h"
 
 #include <cmath>
 
-#include "engine/schedule.h"
-#include "engine/text.h"
-
-#ifndef TIDEWELL_PANEL_ADDRESS
-#define TIDEWELL_PANEL_ADDRESS "https://panel.vantory.com"
-#endif
+#include "engine/store/schedule.h"
+#include "engine/text/text.h"
 
 namespace rv {
 namespace {

@@ -1,10 +1,10 @@
-#include "diagnostics/live_test.h"
+#include "diagnostics/live_panel.h"
 
 #include <atomic>
 #include <cstdlib>
 
 #include "diagnostics/console.h"
-#include "engine/panel.h"
+#include "engine/panel/panel.h"
 #include "engine/runner.h"
 
 namespace rv {

@@ -1,7 +1,7 @@
-#include "engine/secrets.h"
+#include "engine/store/secrets.h"
 
-#include "engine/files.h"
-#include "engine/text.h"
+#include "engine/store/files.h"
+#include "engine/text/text.h"
 #include "platform/file_system.h"
 #include "platform/secret_protect.h"
 

@@ -1,11 +1,11 @@
-#include "engine/display.h"
+#include "engine/text/display.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "engine/text.h"
-#include "engine/texts.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/local_time.h"
 
 namespace rv {

@@ -1,4 +1,4 @@
-#include "engine/schedule.h"
+#include "engine/store/schedule.h"
 
 #include <ctime>
 

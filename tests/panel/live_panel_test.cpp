@@ -1,9 +1,9 @@
 // rv::live_test against the fake panel: its console lines and its exit status.
 #include <gtest/gtest.h>
 
-#include "diagnostics/live_test.h"
+#include "diagnostics/live_panel.h"
 #include "engine/runner_timings.h"
-#include "engine/texts.h"
+#include "engine/text/texts.h"
 #include "fake_panel.h"
 #include "support/build_language.h"
 #include "support/scoped_env.h"
