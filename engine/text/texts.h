@@ -1,6 +1,6 @@
 // Every user-visible text of the program, one table per build language. The engine
-// compiles once; each executable (and each test binary) links either texts_es.cpp
-// or texts_en.cpp, which fill this table.
+// compiles once; each executable (and each test binary) links one language library,
+// whose texts_es.cpp or texts_en.cpp fills this table (lang/table.h).
 //
 // Each area keeps its texts in its own block, in the same order in this header and in
 // both table files.
@@ -70,10 +70,10 @@ struct Texts {
   std::string design_every, design_hour, design_wday, design_days, design_backup_now;
   std::string design_fresh, design_filestore, design_login, design_minimize;
   std::string design_placeholder;
-  std::string design_every_items[8];  // by position of the frequency table
+  std::string design_every_items[8];  // by position of every_choices (checked in lang/)
   std::string design_hour_items[3];   // design-time samples; set-up puts the 24 hours
   std::string design_wday_items[2];   // design-time samples; set-up puts the 7 days
-  std::string design_days_items[7];   // by position of the retention table
+  std::string design_days_items[7];   // by position of days_choices (checked in lang/)
   std::string design_menu[9];         // menu paths in order; [4] is the divider path
   std::string already_open;           // a second instance of the program was started
   std::string mode_not_built;         // console line of a diagnostic mode not in this build

@@ -1,11 +1,9 @@
 // The English build's texts.
-#include "engine/text/texts.h"
+#include "engine/text/lang/table.h"
 
-namespace rv {
-namespace {
+namespace rv::lang {
 
-Texts make() {
-  Texts t;
+void fill_texts(Texts& t) {
   // --- the build -------------------------------------------------------------
   t.lang = "en";
   t.decimal_separator = '.';
@@ -87,32 +85,18 @@ Texts make() {
   t.design_minimize = "Minimize to the bar";
   t.design_placeholder =
       "The list of instances and their backups is drawn by the code in Form1";
-  // Fills one of the fixed lists above, item by item, never past its end.
-  const auto fill = [](auto& list, std::initializer_list<const char*> items) {
-    std::size_t i = 0;
-    for (const char* item : items)
-      if (i < sizeof list / sizeof list[0]) list[i++] = item;
-  };
-  fill(t.design_every_items, {"every hour", "every 2 hours", "every 3 hours", "every 4 hours",
-       "every 6 hours", "every 12 hours", "every day", "every week"});
-  fill(t.design_hour_items, {"00:00", "03:00", "12:00"});
-  fill(t.design_wday_items, {"Monday", "Sunday"});
-  fill(t.design_days_items, {"after 1 day", "after 2 days", "after 3 days", "after 7 days",
-       "after 14 days", "after 30 days", "never"});
-  fill(t.design_menu, {"File/Back up now", "File/Open the backups folder", "File/SSH servers…",
-       "File/View the history", "File/-", "File/Minimize to the bar", "File/Exit",
-       "Help/How it works", "Help/About Vantory Backups"});
+  set_list(t.design_every_items, {"every hour", "every 2 hours", "every 3 hours", "every 4 hours",
+                                  "every 6 hours", "every 12 hours", "every day", "every week"});
+  set_list(t.design_hour_items, {"00:00", "03:00", "12:00"});
+  set_list(t.design_wday_items, {"Monday", "Sunday"});
+  set_list(t.design_days_items, {"after 1 day", "after 2 days", "after 3 days", "after 7 days",
+                                 "after 14 days", "after 30 days", "never"});
+  set_list(t.design_menu, {"File/Back up now", "File/Open the backups folder", "File/SSH servers…",
+                           "File/View the history", "File/-", "File/Minimize to the bar",
+                           "File/Exit", "Help/How it works", "Help/About Vantory Backups"});
   t.already_open =
       "Vantory Backups is already open: look for it in the menu bar (on Windows, next to the clock).";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
-  return t;
 }
 
-}  // namespace
-
-const Texts& texts() {
-  static const Texts table = make();
-  return table;
-}
-
-}  // namespace rv
+}  // namespace rv::lang

@@ -1,11 +1,9 @@
 // The Spanish build's texts.
-#include "engine/text/texts.h"
+#include "engine/text/lang/table.h"
 
-namespace rv {
-namespace {
+namespace rv::lang {
 
-Texts make() {
-  Texts t;
+void fill_texts(Texts& t) {
   // --- the build -------------------------------------------------------------
   t.lang = "es";
   t.decimal_separator = ',';
@@ -86,33 +84,19 @@ Texts make() {
   t.design_login = "Abrir al iniciar sesión";
   t.design_minimize = "Minimizar a la barra";
   t.design_placeholder = "La lista de instancias y sus respaldos la dibuja el código de Form1";
-  // Fills one of the fixed lists above, item by item, never past its end.
-  const auto fill = [](auto& list, std::initializer_list<const char*> items) {
-    std::size_t i = 0;
-    for (const char* item : items)
-      if (i < sizeof list / sizeof list[0]) list[i++] = item;
-  };
-  fill(t.design_every_items, {"cada hora", "cada 2 horas", "cada 3 horas", "cada 4 horas",
-       "cada 6 horas", "cada 12 horas", "cada día", "cada semana"});
-  fill(t.design_hour_items, {"00:00", "03:00", "12:00"});
-  fill(t.design_wday_items, {"lunes", "domingo"});
-  fill(t.design_days_items, {"tras 1 día", "tras 2 días", "tras 3 días", "tras 7 días",
-       "tras 14 días", "tras 30 días", "nunca"});
-  fill(t.design_menu, {"Archivo/Respaldar ahora", "Archivo/Abrir la carpeta de respaldos",
-       "Archivo/Servidores SSH…", "Archivo/Ver el historial", "Archivo/-",
-       "Archivo/Minimizar a la barra", "Archivo/Salir", "Ayuda/Cómo funciona",
-       "Ayuda/Acerca de Respaldos de Vantory"});
+  set_list(t.design_every_items, {"cada hora", "cada 2 horas", "cada 3 horas", "cada 4 horas",
+                                  "cada 6 horas", "cada 12 horas", "cada día", "cada semana"});
+  set_list(t.design_hour_items, {"00:00", "03:00", "12:00"});
+  set_list(t.design_wday_items, {"lunes", "domingo"});
+  set_list(t.design_days_items, {"tras 1 día", "tras 2 días", "tras 3 días", "tras 7 días",
+                                 "tras 14 días", "tras 30 días", "nunca"});
+  set_list(t.design_menu, {"Archivo/Respaldar ahora", "Archivo/Abrir la carpeta de respaldos",
+                           "Archivo/Servidores SSH…", "Archivo/Ver el historial", "Archivo/-",
+                           "Archivo/Minimizar a la barra", "Archivo/Salir", "Ayuda/Cómo funciona",
+                           "Ayuda/Acerca de Respaldos de Vantory"});
   t.already_open =
       "Respaldos de Vantory ya está abierta: búsquela en la barra de menús (en Windows, junto al reloj).";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
-  return t;
 }
 
-}  // namespace
-
-const Texts& texts() {
-  static const Texts table = make();
-  return table;
-}
-
-}  // namespace rv
+}  // namespace rv::lang
