@@ -2,46 +2,51 @@
 
 #include <FL/Fl.H>
 
+#include <cstddef>
+#include <ctime>
+
+#include "engine/store/schedule.h"
+#include "engine/store/settings.h"
+#include "engine/text/display.h"
 #include "engine/text/texts.h"
 
 namespace {
 
-FormDesign* form_of(void* data) { return static_cast<FormDesign*>(data); }
+// The colours of the window.
+const char* const window_back = "#f4f6f9";  // the window, the list frame, the placeholder
+const char* const top_back = "#f6f7fb";     // the top frame and what lies flat on it
+const char* const caption_fore = "#374151";
+const char* const accent_fore = "#ffffff";
+const char* const connect_back = "#2563eb";     // blue
+const char* const backup_now_back = "#16a34a";  // green
+const char* const placeholder_fore = "#6b7280";
 
-// One static callback per widget; the data is the window, so the derived window's
-// override of the slot runs.
-void on_main_menu(Fl_Widget*, void* d) {
-  FormDesign* f = form_of(d);
-  f->main_menu_picked(f->main_menu->picked_path());
-}
-void on_address_entry(Fl_Widget*, void* d) { form_of(d)->address_entry_enter(); }
-void on_token_entry(Fl_Widget*, void* d) { form_of(d)->token_entry_enter(); }
-void on_connect_button(Fl_Widget*, void* d) { form_of(d)->connect_button_click(); }
-void on_servers_button(Fl_Widget*, void* d) { form_of(d)->servers_button_click(); }
-void on_folder_entry(Fl_Widget*, void* d) { form_of(d)->folder_entry_enter(); }
-void on_choose_folder_button(Fl_Widget*, void* d) { form_of(d)->choose_folder_button_click(); }
-void on_open_folder_button(Fl_Widget*, void* d) { form_of(d)->open_folder_button_click(); }
-void on_every_combo(Fl_Widget*, void* d) { form_of(d)->every_combo_change(); }
-void on_hour_combo(Fl_Widget*, void* d) { form_of(d)->hour_combo_change(); }
-void on_wday_combo(Fl_Widget*, void* d) { form_of(d)->wday_combo_change(); }
-void on_days_combo(Fl_Widget*, void* d) { form_of(d)->days_combo_change(); }
-void on_backup_now_button(Fl_Widget*, void* d) { form_of(d)->backup_now_button_click(); }
-void on_fresh_check(Fl_Widget*, void* d) { form_of(d)->fresh_check_click(); }
-void on_filestore_check(Fl_Widget*, void* d) { form_of(d)->filestore_check_click(); }
-void on_login_check(Fl_Widget*, void* d) { form_of(d)->login_check_click(); }
-void on_minimize_button(Fl_Widget*, void* d) { form_of(d)->minimize_button_click(); }
+// The layout: the window's bands from top to bottom, and the top frame's four rows of
+// controls with the columns they share.
+constexpr int form_w = 1100, form_h = 745;
+constexpr int menu_h = 25;
+constexpr int top_y = menu_h, top_h = 172;
+constexpr int status_h = 24, status_y = form_h - status_h;
+constexpr int list_y = top_y + top_h, list_h = status_y - list_y;
+constexpr int address_row = 37, folder_row = 77, schedule_row = 117, options_row = 157;
+constexpr int row_h = 30;
+constexpr int caption_x = 16, caption_w = 90;   // the captions of the first column
+constexpr int field_x = caption_x + caption_w;  // the entries and the first choice
+constexpr int inner_x = 738, inner_w = 150;     // the inner button column
+constexpr int outer_x = 898, outer_w = 186;     // the outer button column
+constexpr int caption_size = 13, text_size = 14;
 
 void caption_style(QelLabel* label, const std::string& text) {
   label->set_text(text);
   label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-  label->set_back_color("#f6f7fb");
-  label->set_fore_color("#374151");
-  label->set_font_size(13);
+  label->set_back_color(top_back);
+  label->set_fore_color(caption_fore);
+  label->set_font_size(caption_size);
 }
 
 template <class Entry>
 void entry_style(Entry* entry) {
-  entry->set_font_size(14);
+  entry->set_font_size(text_size);
   entry->when(FL_WHEN_ENTER_KEY_ALWAYS);
 }
 
@@ -50,128 +55,154 @@ std::vector<std::string> items(const std::string (&texts)[N]) {
   return std::vector<std::string>(texts, texts + N);
 }
 
+// The item standing for `value` in a list kept by position of a choice table; "" (so
+// nothing is selected) when the value is not in the table.
+template <size_t N, class T>
+std::string item_for(const std::string (&items)[N], const T (&table)[N], T value) {
+  for (size_t i = 0; i < N; ++i)
+    if (table[i] == value) return items[i];
+  return "";
+}
+
+std::string hour_text(int hour) {
+  std::tm tm{};
+  tm.tm_hour = hour;
+  return rv::clock_text(tm);
+}
+
 void accent_style(QelButton* button, const std::string& text, const char* back) {
   button->set_text(text);
   button->set_back_color(back);
-  button->set_fore_color("#ffffff");
+  button->set_fore_color(accent_fore);
   button->set_bold(true);
 }
 
 }  // namespace
 
-FormDesign::FormDesign()
-    : QelForm(1100, 745, rv::texts().design_title.c_str()), clock(0, {}) {
-  const rv::Texts& t = rv::texts();
-  set_back_color("#f4f6f9");
+template <void (FormDesign::*slot)()>
+void FormDesign::call_slot(Fl_Widget*, void* window) {
+  (static_cast<FormDesign*>(window)->*slot)();
+}
 
-  main_menu = new QelMenu(0, 0, 1100, 25);
+void FormDesign::call_menu_picked(Fl_Widget*, void* window) {
+  FormDesign* f = static_cast<FormDesign*>(window);
+  f->main_menu_picked(f->main_menu->picked_path());
+}
+
+FormDesign::FormDesign() : QelForm(form_w, form_h, rv::texts().design_title.c_str()), clock(0, {}) {
+  const rv::Texts& t = rv::texts();
+  // The design-time selections show the settings' defaults.
+  const rv::Settings defaults;
+  set_back_color(window_back);
+
+  main_menu = new QelMenu(0, 0, form_w, menu_h);
   for (const std::string& path : t.design_menu) main_menu->add_path(path);
-  main_menu->callback(on_main_menu, this);
+  main_menu->callback(call_menu_picked, this);
 
   clock.interval = 1.0;
   clock.on_tick = [this] { clock_tick(); };
 
-  top_frame = new QelFrame(0, 25, 1100, 172);
-  top_frame->set_back_color("#f6f7fb");
+  top_frame = new QelFrame(0, top_y, form_w, top_h);
+  top_frame->set_back_color(top_back);
   top_frame->begin();
 
-  address_label = new QelLabel(16, 37, 90, 30);
+  address_label = new QelLabel(caption_x, address_row, caption_w, row_h);
   caption_style(address_label, t.design_address);
-  address_entry = new QelEntry(106, 37, 300, 30);
+  address_entry = new QelEntry(field_x, address_row, 300, row_h);
   entry_style(address_entry);
-  address_entry->callback(on_address_entry, this);
+  address_entry->callback(call_slot<&FormDesign::address_entry_enter>, this);
 
-  token_label = new QelLabel(418, 37, 56, 30);
+  token_label = new QelLabel(418, address_row, 56, row_h);
   caption_style(token_label, t.design_token);
-  token_entry = new QelPassword(474, 37, 252, 30);
+  token_entry = new QelPassword(474, address_row, 252, row_h);
   entry_style(token_entry);
-  token_entry->callback(on_token_entry, this);
+  token_entry->callback(call_slot<&FormDesign::token_entry_enter>, this);
 
-  connect_button = new QelButton(738, 37, 150, 30);
-  accent_style(connect_button, t.design_connect, "#2563eb");
-  connect_button->callback(on_connect_button, this);
+  connect_button = new QelButton(inner_x, address_row, inner_w, row_h);
+  accent_style(connect_button, t.design_connect, connect_back);
+  connect_button->callback(call_slot<&FormDesign::connect_button_click>, this);
 
-  servers_button = new QelButton(898, 37, 186, 30);
+  servers_button = new QelButton(outer_x, address_row, outer_w, row_h);
   servers_button->set_text(t.design_servers);
-  servers_button->callback(on_servers_button, this);
+  servers_button->callback(call_slot<&FormDesign::servers_button_click>, this);
 
-  folder_label = new QelLabel(16, 77, 90, 30);
+  folder_label = new QelLabel(caption_x, folder_row, caption_w, row_h);
   caption_style(folder_label, t.design_folder);
-  folder_entry = new QelEntry(106, 77, 620, 30);
+  folder_entry = new QelEntry(field_x, folder_row, 620, row_h);
   entry_style(folder_entry);
-  folder_entry->callback(on_folder_entry, this);
+  folder_entry->callback(call_slot<&FormDesign::folder_entry_enter>, this);
 
-  choose_folder_button = new QelButton(738, 77, 150, 30);
+  choose_folder_button = new QelButton(inner_x, folder_row, inner_w, row_h);
   choose_folder_button->set_text(t.design_choose_folder);
-  choose_folder_button->callback(on_choose_folder_button, this);
+  choose_folder_button->callback(call_slot<&FormDesign::choose_folder_button_click>, this);
 
-  open_folder_button = new QelButton(898, 77, 186, 30);
+  open_folder_button = new QelButton(outer_x, folder_row, outer_w, row_h);
   open_folder_button->set_text(t.design_open_folder);
-  open_folder_button->callback(on_open_folder_button, this);
+  open_folder_button->callback(call_slot<&FormDesign::open_folder_button_click>, this);
 
-  every_label = new QelLabel(16, 117, 90, 30);
+  every_label = new QelLabel(caption_x, schedule_row, caption_w, row_h);
   caption_style(every_label, t.design_every);
-  every_combo = new QelCombo(106, 117, 150, 30);
+  every_combo = new QelCombo(field_x, schedule_row, 150, row_h);
   every_combo->set_items(items(t.design_every_items));
-  every_combo->select_text(t.design_every_items[6]);
-  every_combo->callback(on_every_combo, this);
+  every_combo->select_text(item_for(t.design_every_items, rv::every_choices, defaults.every));
+  every_combo->callback(call_slot<&FormDesign::every_combo_change>, this);
 
-  hour_label = new QelLabel(266, 117, 50, 30);
+  hour_label = new QelLabel(266, schedule_row, 50, row_h);
   caption_style(hour_label, t.design_hour);
-  hour_combo = new QelCombo(316, 117, 90, 30);
+  hour_combo = new QelCombo(316, schedule_row, 90, row_h);
   hour_combo->set_items(items(t.design_hour_items));
-  hour_combo->select_text(t.design_hour_items[1]);
-  hour_combo->callback(on_hour_combo, this);
+  hour_combo->select_text(hour_text(defaults.hour));
+  hour_combo->callback(call_slot<&FormDesign::hour_combo_change>, this);
 
-  wday_label = new QelLabel(416, 117, 30, 30);
+  wday_label = new QelLabel(416, schedule_row, 30, row_h);
   caption_style(wday_label, t.design_wday);
-  wday_combo = new QelCombo(446, 117, 130, 30);
+  wday_combo = new QelCombo(446, schedule_row, 130, row_h);
   wday_combo->set_items(items(t.design_wday_items));
-  wday_combo->select_text(t.design_wday_items[0]);
-  wday_combo->callback(on_wday_combo, this);
+  wday_combo->select_text(rv::weekday_name(defaults.wday, false));
+  wday_combo->callback(call_slot<&FormDesign::wday_combo_change>, this);
 
-  days_label = new QelLabel(596, 117, 80, 30);
+  days_label = new QelLabel(596, schedule_row, 80, row_h);
   caption_style(days_label, t.design_days);
-  days_combo = new QelCombo(676, 117, 150, 30);
+  days_combo = new QelCombo(676, schedule_row, 150, row_h);
   days_combo->set_items(items(t.design_days_items));
-  days_combo->select_text(t.design_days_items[2]);
-  days_combo->callback(on_days_combo, this);
+  days_combo->select_text(item_for(t.design_days_items, rv::days_choices, defaults.days));
+  days_combo->callback(call_slot<&FormDesign::days_combo_change>, this);
 
-  backup_now_button = new QelButton(898, 117, 186, 30);
-  accent_style(backup_now_button, t.design_backup_now, "#16a34a");
-  backup_now_button->callback(on_backup_now_button, this);
+  backup_now_button = new QelButton(outer_x, schedule_row, outer_w, row_h);
+  accent_style(backup_now_button, t.design_backup_now, backup_now_back);
+  backup_now_button->callback(call_slot<&FormDesign::backup_now_button_click>, this);
 
-  fresh_check = new QelCheck(16, 157, 330, 30);
+  fresh_check = new QelCheck(caption_x, options_row, 330, row_h);
   fresh_check->set_text(t.design_fresh);
-  fresh_check->set_back_color("#f6f7fb");
-  fresh_check->callback(on_fresh_check, this);
+  fresh_check->set_back_color(top_back);
+  fresh_check->callback(call_slot<&FormDesign::fresh_check_click>, this);
 
-  filestore_check = new QelCheck(352, 157, 250, 30);
+  filestore_check = new QelCheck(352, options_row, 250, row_h);
   filestore_check->set_text(t.design_filestore);
-  filestore_check->set_back_color("#f6f7fb");
-  filestore_check->callback(on_filestore_check, this);
+  filestore_check->set_back_color(top_back);
+  filestore_check->callback(call_slot<&FormDesign::filestore_check_click>, this);
 
-  login_check = new QelCheck(610, 157, 270, 30);
+  login_check = new QelCheck(610, options_row, 270, row_h);
   login_check->set_text(t.design_login);
-  login_check->set_back_color("#f6f7fb");
-  login_check->callback(on_login_check, this);
+  login_check->set_back_color(top_back);
+  login_check->callback(call_slot<&FormDesign::login_check_click>, this);
 
-  minimize_button = new QelButton(898, 157, 186, 30);
+  minimize_button = new QelButton(outer_x, options_row, outer_w, row_h);
   minimize_button->set_text(t.design_minimize);
-  minimize_button->callback(on_minimize_button, this);
+  minimize_button->callback(call_slot<&FormDesign::minimize_button_click>, this);
   top_frame->end();
 
-  list_frame = new QelFrame(0, 197, 1100, 524);
-  list_frame->set_back_color("#f4f6f9");
+  list_frame = new QelFrame(0, list_y, form_w, list_h);
+  list_frame->set_back_color(window_back);
   list_frame->begin();
   list_placeholder = new QelLabel(150, 497, 800, 40);
   list_placeholder->set_text(t.design_placeholder);
-  list_placeholder->set_back_color("#f4f6f9");
-  list_placeholder->set_fore_color("#6b7280");
-  list_placeholder->set_font_size(14);
+  list_placeholder->set_back_color(window_back);
+  list_placeholder->set_fore_color(placeholder_fore);
+  list_placeholder->set_font_size(text_size);
   list_frame->end();
 
-  status_bar = new QelStatus(0, 721, 1100, 24);
+  status_bar = new QelStatus(0, status_y, form_w, status_h);
   end();
 
   on_close = [this] { form_close(); };

@@ -64,4 +64,12 @@ class FormDesign : public QelForm {
   virtual void filestore_check_click() {}
   virtual void login_check_click() {}
   virtual void minimize_button_click() {}
+
+ private:
+  // Every widget's callback is a static function whose data is the window. It calls
+  // the widget's slot, so a derived window's override runs.
+  template <void (FormDesign::*slot)()>
+  static void call_slot(Fl_Widget* widget, void* window);
+  // The menu bar's: the picked item's full path goes to main_menu_picked.
+  static void call_menu_picked(Fl_Widget* widget, void* window);
 };
