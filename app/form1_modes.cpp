@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/form1.h"
-#include "diagnostics/live_ssh.h"
 #include "diagnostics/live_panel.h"
+#include "diagnostics/live_ssh.h"
+#include "engine/environment_names.h"
 #include "engine/ssh/ssh.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
@@ -17,34 +18,46 @@
 namespace {
 
 // A mode whose code is not part of this build says so on the console.
-int not_built(const char* variable, int status) {
+template <const char* variable>
+int not_built(const char*) {
   std::printf("%s\n", rv::format(rv::texts().mode_not_built, {variable}).c_str());
-  return status;
+  return 0;
 }
+
+// The status a mode ends the process with: a fixed one, or what its handler returns.
+constexpr int handler_result = -1;
+
+struct Mode {
+  const char* variable;
+  int (*handler)(const char* value);
+  int status;
+};
+
+// In the order they are tried.
+const Mode modes[] = {
+    {rv::env::askpass, [](const char* path) -> int { return rv::askpass_reply(path); }, 0},
+    {rv::env::live_ssh, [](const char* server) { return rv::live_ssh(server); }, handler_result},
+    {rv::env::selftest, not_built<rv::env::selftest>, 1},  // no check passed
+    {rv::env::live_panel, [](const char* address) { return rv::live_test(address); },
+     handler_result},
+    {rv::env::uitest,
+     [](const char* value) {
+       qel::set_ui_fonts();
+       return not_built<rv::env::uitest>(value);
+     },
+     1},
+    // The screenshot mode always ends with 0; without it nothing is written.
+    {rv::env::shot, not_built<rv::env::shot>, 0},
+};
 
 }  // namespace
 
 void Form1::run_modes() {
   // An empty value selects its mode too: only whether the variable is set counts.
-  if (const char* path = fl_getenv("QEL_VXQBK_ASKPASS")) {
-    rv::askpass_reply(path);
-    std::exit(0);
-  }
-  if (const char* server = fl_getenv("QEL_VXQBK_SSH")) {
-    std::exit(rv::live_ssh(server));
-  }
-  if (fl_getenv("QEL_VXQBK_SELFTEST")) {
-    std::exit(not_built("QEL_VXQBK_SELFTEST", 1));
-  }
-  if (const char* address = fl_getenv("QEL_VXQBK_LIVE")) {
-    std::exit(rv::live_test(address));
-  }
-  if (fl_getenv("QEL_VXQBK_UITEST")) {
-    qel::set_ui_fonts();
-    std::exit(not_built("QEL_VXQBK_UITEST", 1));
-  }
-  if (fl_getenv("QEL_VXQBK_SHOT")) {
-    // The screenshot mode always ends with 0; without it nothing is written.
-    std::exit(not_built("QEL_VXQBK_SHOT", 0));
+  for (const Mode& mode : modes) {
+    const char* value = fl_getenv(mode.variable);
+    if (!value) continue;
+    const int result = mode.handler(value);
+    std::exit(mode.status == handler_result ? result : mode.status);
   }
 }

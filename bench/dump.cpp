@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/environment_names.h"
 #include "engine/store/files.h"
 #include "engine/runner.h"
 #include "engine/ssh/ssh.h"
@@ -33,14 +34,14 @@ long peak_kib() {
 
 int main() {
   // Like every executable that runs ssh in password mode, it answers as askpass first.
-  if (const char* askpass = std::getenv("QEL_VXQBK_ASKPASS")) return rv::askpass_reply(askpass);
+  if (const char* askpass = std::getenv(rv::env::askpass)) return rv::askpass_reply(askpass);
 
   const char* mb_text = std::getenv("TIDEWELL_BENCH_MB");
   const int mb = mb_text ? std::atoi(mb_text) : 500;
   const int rounds = 3;
   const std::string data = make_temp_folder("bench-data");
   const std::string out = make_temp_folder("bench-out");
-  setenv("QEL_VXQBK_CONFIG", data.c_str(), 1);
+  setenv(rv::env::config, data.c_str(), 1);
 
   rig::Rig rig;
   std::string error;

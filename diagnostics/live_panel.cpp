@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "diagnostics/console.h"
+#include "engine/environment_names.h"
 #include "engine/panel/panel.h"
 #include "engine/runner.h"
 
@@ -28,8 +29,8 @@ void print_run_event(const Ev& ev, int& ok, int& errors) {
 }
 
 int live_test(const std::string& address) {
-  const char* token = std::getenv("QEL_VXQBK_TOKEN");
-  const char* out = std::getenv("QEL_VXQBK_OUT");
+  const char* token = std::getenv(env::token);
+  const char* out = std::getenv(env::out);
   const std::string base = normalize_panel_address(address);
   if (!token || !out || base.empty()) {
     print_now("FAIL faltan QEL_VXQBK_TOKEN o QEL_VXQBK_OUT\n");
@@ -46,9 +47,9 @@ int live_test(const std::string& address) {
   runner.base = base;
   runner.token = token;
   runner.folder = out;
-  runner.fresh = std::getenv("QEL_VXQBK_FRESH") != nullptr;
+  runner.fresh = std::getenv(env::fresh) != nullptr;
   runner.include_filestore = false;
-  const char* only = std::getenv("QEL_VXQBK_INSTANCE");
+  const char* only = std::getenv(env::instance);
   for (const Row& row : listed.rows)
     if (!only || row.name == only) runner.jobs.push_back(Job{row.id, row.name, 0});
 

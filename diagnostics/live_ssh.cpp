@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "diagnostics/console.h"
+#include "engine/environment_names.h"
 #include "engine/ssh/databases.h"
 #include "engine/runner.h"
 #include "engine/text/text.h"
@@ -25,8 +26,8 @@ bool live_ssh_server(const std::string& target, Server& server) {
     server.port = 22;
   }
   server.name = "prueba " + server.host;
-  if (const char* key = std::getenv("QEL_VXQBK_SSH_KEY")) server.key_file = key;
-  if (const char* pass = std::getenv("QEL_VXQBK_SSH_PASS")) {
+  if (const char* key = std::getenv(env::ssh_key)) server.key_file = key;
+  if (const char* pass = std::getenv(env::ssh_pass)) {
     server.use_password = true;
     server.password = pass;
   }
@@ -44,7 +45,7 @@ void print_dump_event(const Ev& ev, int& ok, int& errors) {
 }
 
 int live_ssh(const std::string& target) {
-  const char* out = std::getenv("QEL_VXQBK_OUT");
+  const char* out = std::getenv(env::out);
   Server server;
   if (!out || !live_ssh_server(target, server)) {
     print_now("FAIL faltan QEL_VXQBK_SSH=usuario@host[:puerto] o QEL_VXQBK_OUT\n");
@@ -63,7 +64,7 @@ int live_ssh(const std::string& target) {
   Runner runner;
   runner.folder = out;
   runner.servers = {server};
-  const char* only = std::getenv("QEL_VXQBK_INSTANCE");
+  const char* only = std::getenv(env::instance);
   for (const Row& row : listing_ev.rows)
     if (!only || row.name == only) runner.jobs.push_back(Job{row.id, row.name, server.id});
   if (only && runner.jobs.empty())

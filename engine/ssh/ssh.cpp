@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/environment_names.h"
 #include "engine/panel/curl.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
@@ -100,7 +101,7 @@ SshResult run_ssh(const Server& server, const std::string& command,
     platform::set_env_entry(spec.env, "SSH_ASKPASS", exe_path());
     platform::set_env_entry(spec.env, "SSH_ASKPASS_REQUIRE", "force");
     platform::set_env_entry(spec.env, "DISPLAY", ":0");
-    platform::set_env_entry(spec.env, "QEL_VXQBK_ASKPASS", pw_path);
+    platform::set_env_entry(spec.env, env::askpass, pw_path);
   }
 
   spec.argv.push_back(ssh_program());

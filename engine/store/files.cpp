@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/environment_names.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/file_system.h"
@@ -23,12 +24,12 @@ std::string in_folder(const std::string& folder, const char* const* names, int c
 }  // namespace
 
 std::string data_folder() {
-  if (const char* redirected = std::getenv("QEL_VXQBK_CONFIG")) return redirected;
+  if (const char* redirected = std::getenv(env::config)) return redirected;
   static const char* const names[] = {"Velmora Studio Demos", "vxqbackup"};
   return in_folder(platform::app_data_folder(), names, 2);
 }
 
-bool sandboxed() { return std::getenv("QEL_VXQBK_CONFIG") != nullptr; }
+bool sandboxed() { return std::getenv(env::config) != nullptr; }
 
 std::string default_backup_folder() {
   const char* const names[] = {"Documents", texts().backup_folder_word.c_str()};

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/environment_names.h"
 #include "engine/ssh/ssh.h"
 
 int main(int argc, char** argv) {
-  if (const char* askpass = std::getenv("QEL_VXQBK_ASKPASS")) return rv::askpass_reply(askpass);
+  if (const char* askpass = std::getenv(rv::env::askpass)) return rv::askpass_reply(askpass);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
