@@ -8,13 +8,13 @@
 namespace rv::platform {
 
 // The size in bytes of what the path names, or -1 when it cannot be examined.
-int64_t path_size(const std::string& path);
+int64_t file_size(const std::string& path);
 // Creates one folder; true when it exists afterwards (made now or before).
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // The running executable's full path; "" when it cannot be found.
-std::string executable_path();
+std::string exe_path();
 
 // Writes `data` to a new temporary file beside `path`, flushes it to the disk and then
 // renames it over `path`, so the old file stays whole until the new one is complete.

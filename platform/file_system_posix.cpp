@@ -44,7 +44,7 @@ bool write_bytes(int fd, const std::string& data) {
 
 void set_write_fault(int64_t bytes) { write_fault.store(bytes < 0 ? -1 : bytes); }
 
-int64_t path_size(const std::string& path) {
+int64_t file_size(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
@@ -62,7 +62,7 @@ bool rename_file(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-std::string executable_path() {
+std::string exe_path() {
   std::vector<char> buffer(512);
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());

@@ -55,9 +55,9 @@ bool write_file(const std::string& path, const std::string& text) {
   return platform::replace_file(path, text, false);
 }
 
-int64_t file_size(const std::string& path) { return platform::path_size(path); }
+int64_t file_size(const std::string& path) { return platform::file_size(path); }
 
-bool file_exists(const std::string& path) { return platform::path_size(path) >= 0; }
+bool file_exists(const std::string& path) { return platform::file_size(path) >= 0; }
 
 bool remove_file(const std::string& path) { return platform::remove_file(path); }
 
@@ -125,7 +125,7 @@ std::wstring widen(const std::string& text) {
   return out;
 }
 
-std::string exe_path() { return platform::executable_path(); }
+std::string exe_path() { return platform::exe_path(); }
 
 std::string history_path() { return join_path(data_folder(), "history.log"); }
 
