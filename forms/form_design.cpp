@@ -50,9 +50,11 @@ void entry_style(Entry* entry) {
   entry->when(FL_WHEN_ENTER_KEY_ALWAYS);
 }
 
+// The combo's items, then the one showing `selected`.
 template <size_t N>
-std::vector<std::string> items(const std::string (&texts)[N]) {
-  return std::vector<std::string>(texts, texts + N);
+void set_choices(QelCombo* combo, const std::string (&items)[N], const std::string& selected) {
+  combo->set_items(std::vector<std::string>(items, items + N));
+  combo->select_text(selected);
 }
 
 // The item standing for `value` in a list kept by position of a choice table; "" (so
@@ -68,6 +70,12 @@ std::string hour_text(int hour) {
   std::tm tm{};
   tm.tm_hour = hour;
   return rv::clock_text(tm);
+}
+
+// Flat on the top frame.
+void check_style(QelCheck* check, const std::string& text) {
+  check->set_text(text);
+  check->set_back_color(top_back);
 }
 
 void accent_style(QelButton* button, const std::string& text, const char* back) {
@@ -143,29 +151,27 @@ FormDesign::FormDesign() : QelForm(form_w, form_h, rv::texts().design_title.c_st
   every_label = new QelLabel(caption_x, schedule_row, caption_w, row_h);
   caption_style(every_label, t.design_every);
   every_combo = new QelCombo(field_x, schedule_row, 150, row_h);
-  every_combo->set_items(items(t.design_every_items));
-  every_combo->select_text(item_for(t.design_every_items, rv::every_choices, defaults.every));
+  set_choices(every_combo, t.design_every_items,
+              item_for(t.design_every_items, rv::every_choices, defaults.every));
   every_combo->callback(call_slot<&FormDesign::every_combo_change>, this);
 
   hour_label = new QelLabel(266, schedule_row, 50, row_h);
   caption_style(hour_label, t.design_hour);
   hour_combo = new QelCombo(316, schedule_row, 90, row_h);
-  hour_combo->set_items(items(t.design_hour_items));
-  hour_combo->select_text(hour_text(defaults.hour));
+  set_choices(hour_combo, t.design_hour_items, hour_text(defaults.hour));
   hour_combo->callback(call_slot<&FormDesign::hour_combo_change>, this);
 
   wday_label = new QelLabel(416, schedule_row, 30, row_h);
   caption_style(wday_label, t.design_wday);
   wday_combo = new QelCombo(446, schedule_row, 130, row_h);
-  wday_combo->set_items(items(t.design_wday_items));
-  wday_combo->select_text(rv::weekday_name(defaults.wday, false));
+  set_choices(wday_combo, t.design_wday_items, rv::weekday_name(defaults.wday, false));
   wday_combo->callback(call_slot<&FormDesign::wday_combo_change>, this);
 
   days_label = new QelLabel(596, schedule_row, 80, row_h);
   caption_style(days_label, t.design_days);
   days_combo = new QelCombo(676, schedule_row, 150, row_h);
-  days_combo->set_items(items(t.design_days_items));
-  days_combo->select_text(item_for(t.design_days_items, rv::days_choices, defaults.days));
+  set_choices(days_combo, t.design_days_items,
+              item_for(t.design_days_items, rv::days_choices, defaults.days));
   days_combo->callback(call_slot<&FormDesign::days_combo_change>, this);
 
   backup_now_button = new QelButton(outer_x, schedule_row, outer_w, row_h);
@@ -173,18 +179,15 @@ FormDesign::FormDesign() : QelForm(form_w, form_h, rv::texts().design_title.c_st
   backup_now_button->callback(call_slot<&FormDesign::backup_now_button_click>, this);
 
   fresh_check = new QelCheck(caption_x, options_row, 330, row_h);
-  fresh_check->set_text(t.design_fresh);
-  fresh_check->set_back_color(top_back);
+  check_style(fresh_check, t.design_fresh);
   fresh_check->callback(call_slot<&FormDesign::fresh_check_click>, this);
 
   filestore_check = new QelCheck(352, options_row, 250, row_h);
-  filestore_check->set_text(t.design_filestore);
-  filestore_check->set_back_color(top_back);
+  check_style(filestore_check, t.design_filestore);
   filestore_check->callback(call_slot<&FormDesign::filestore_check_click>, this);
 
   login_check = new QelCheck(610, options_row, 270, row_h);
-  login_check->set_text(t.design_login);
-  login_check->set_back_color(top_back);
+  check_style(login_check, t.design_login);
   login_check->callback(call_slot<&FormDesign::login_check_click>, this);
 
   minimize_button = new QelButton(outer_x, options_row, outer_w, row_h);

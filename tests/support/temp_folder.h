@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/environment_names.h"
 #include "support/scoped_env.h"
 
 // A new folder <temp>/tidewell-<tag>-XXXXXX, mode 0700; "" when it cannot be made.
@@ -36,7 +37,7 @@ class TempFolder {
 
 class TempDataFolder : public TempFolder {
  public:
-  TempDataFolder() : TempFolder("data"), env_("QEL_VXQBK_CONFIG", path()) {}
+  TempDataFolder() : TempFolder("data"), env_(rv::env::config, path()) {}
 
  private:
   ScopedEnv env_;
