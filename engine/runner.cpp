@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/runner_timings.h"
+#include "engine/store/row_folders.h"
 
 namespace rv {
 
@@ -18,7 +19,7 @@ void Runner::run(const Emit& emit, const std::atomic<bool>& cancel) {
     if (job.server_id > 0)
       dump_database(job, emit, cancel);
     else
-      backup_instance(job.id, job.name, emit, cancel);
+      backup_instance(job, emit, cancel);
   }
   Ev done;
   done.kind = finished;
@@ -49,15 +50,26 @@ void emit_downloading(const Emit& emit, int32_t id, const std::string& part_path
   emit(ev);
 }
 
-void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
+void emit_stored(const Emit& emit, const Job& job, int32_t state, const std::string& path,
                  int64_t size) {
   Ev ev;
   ev.kind = stored;
-  ev.id = id;
+  ev.id = job.id;
   ev.state = state;
   ev.file = path;
   ev.size = size;
+  ev.folder = job.folder;
   emit(ev);
+}
+
+Job with_folder(Job job, const std::vector<Server>& servers) {
+  if (!job.folder.empty()) return job;
+  Row row;
+  row.id = job.id;
+  row.name = job.name;
+  row.server_id = job.server_id > 0 ? job.server_id : 0;
+  job.folder = row_folders({row}, servers)[0];
+  return job;
 }
 
 void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel) {

@@ -3,6 +3,7 @@
 // files of a row and their entries in the stored-file list never drift apart.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,9 @@ namespace rv {
 // empty name gets "" and takes part in no collision.
 std::vector<std::string> row_folders(const std::vector<Row>& rows,
                                      const std::vector<Server>& servers);
+
+// 32-bit FNV-1a of the exact bytes: the suffix of a renamed folder, and the base of a
+// database row's id.
+uint32_t name_hash(const std::string& text);
 
 }  // namespace rv
