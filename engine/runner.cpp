@@ -14,7 +14,7 @@ RunnerTimings& runner_timings() {
 }
 
 void Runner::run(const Emit& emit, const std::atomic<bool>& cancel) {
-  for (const Job& job : jobs) {
+  for (const Job& job : with_folders(jobs, servers)) {
     if (cancel.load()) break;
     if (job.server_id > 0)
       dump_database(job, emit, cancel);
@@ -62,14 +62,21 @@ void emit_stored(const Emit& emit, const Job& job, int32_t state, const std::str
   emit(ev);
 }
 
-Job with_folder(Job job, const std::vector<Server>& servers) {
-  if (!job.folder.empty()) return job;
-  Row row;
-  row.id = job.id;
-  row.name = job.name;
-  row.server_id = job.server_id > 0 ? job.server_id : 0;
-  job.folder = row_folders({row}, servers)[0];
-  return job;
+std::vector<Job> with_folders(std::vector<Job> jobs, const std::vector<Server>& servers) {
+  std::vector<Row> rows;
+  std::vector<size_t> open;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].folder.empty()) continue;
+    Row row;
+    row.id = jobs[i].id;
+    row.name = jobs[i].name;
+    row.server_id = jobs[i].server_id > 0 ? jobs[i].server_id : 0;
+    rows.push_back(row);
+    open.push_back(i);
+  }
+  const std::vector<std::string> keys = row_folders(rows, servers);
+  for (size_t k = 0; k < open.size(); ++k) jobs[open[k]].folder = keys[k];
+  return jobs;
 }
 
 void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel) {

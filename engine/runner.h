@@ -33,9 +33,10 @@ struct Runner {
   void dump_database(const Job& job, const Emit& emit, const std::atomic<bool>& cancel);
 };
 
-// The job with its folder key; one left empty is worked out for the job's row alone
-// (row_folders), the way the window does for a whole list.
-Job with_folder(Job job, const std::vector<Server>& servers);
+// The jobs with their folder keys. Those left empty (the live tests' jobs) are worked
+// out together with row_folders, as the window does for its rows, so that they too
+// never share a folder.
+std::vector<Job> with_folders(std::vector<Job> jobs, const std::vector<Server>& servers);
 
 // An `update` event for one job: its id, the state and the text.
 void emit_state(const Emit& emit, int32_t id, int32_t state, const std::string& text = {});

@@ -172,7 +172,7 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
 
 void Runner::backup_instance(const Job& given, const Emit& emit,
                              const std::atomic<bool>& cancel) {
-  const Job job = with_folder(given, servers);
+  const Job job = with_folders({given}, servers)[0];
   if (token.empty()) {
     emit_error(emit, job, texts().job_token_missing);
     return;

@@ -39,7 +39,7 @@ void Runner::dump_database(const Job& given, const Emit& emit,
     return;
   }
 
-  const Job job = with_folder(given, servers);
+  const Job job = with_folders({given}, servers)[0];
   const std::string dir = join_path(folder, job.folder);
   if (!create_folders(dir)) {
     emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
