@@ -78,16 +78,15 @@ uint32_t name_hash(const std::string& text) {
 
 std::vector<std::string> row_folders(const std::vector<Row>& rows,
                                      const std::vector<Server>& servers) {
-  // Servers' folders, among every named server (the first entry of an id counts).
-  std::vector<Named> named_servers;
+  // Servers' folders, among every server (the first entry of an id counts).
+  std::vector<Named> listed;
   std::set<int32_t> seen;
   for (const Server& s : servers)
-    if (seen.insert(s.id).second && !s.name.empty())
-      named_servers.push_back({s.name, s.id, named_servers.size()});
-  const std::vector<std::string> server_names = distinct_names(named_servers);
+    if (seen.insert(s.id).second) listed.push_back({s.name, s.id, listed.size()});
+  const std::vector<std::string> server_names = distinct_names(listed);
   std::map<int32_t, std::string> server_folder;
-  for (size_t i = 0; i < named_servers.size(); ++i)
-    server_folder[static_cast<int32_t>(named_servers[i].id)] = server_names[i];
+  for (size_t i = 0; i < listed.size(); ++i)
+    server_folder[static_cast<int32_t>(listed[i].id)] = server_names[i];
 
   // Rows grouped by where their names must differ: the panel's, and each server's.
   std::map<int32_t, std::vector<Named>> blocks;

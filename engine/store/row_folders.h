@@ -20,12 +20,13 @@ namespace rv {
 // (else the smallest, byte by byte; equal names by id) keeps the plain text, and each
 // other one gets "~" and eight hex digits of name_hash of its exact name (of the name,
 // "~" and a count, in the rare case that text is taken too). Servers collide among
-// every named server in `servers`, databases among the rows of one server, panel rows
-// among the panel rows. A key therefore depends on the names present, never on their
-// order, and a row keeps its key as long as no new name collides with it.
+// every server in `servers` (the first entry of an id counts), databases among the
+// rows of one server, panel rows among the panel rows. A key therefore depends on the
+// names present, never on their order, and a row keeps its key as long as no new name
+// collides with it.
 //
-// A database row whose server (the first entry with its id) is missing or has an
-// empty name gets "" and takes part in no collision.
+// A database row whose server is missing gets "" and takes part in no collision. (The
+// window drops such rows, and those of a server without a name.)
 std::vector<std::string> row_folders(const std::vector<Row>& rows,
                                      const std::vector<Server>& servers);
 

@@ -67,8 +67,10 @@ TEST(RowFolders, KeysForEachKindOfRow) {
       // Panel rows and each server's databases never collide with each other.
       {{panel_row(1, "x:y"), db_row(4, "x?y"), db_row(5, "x/y")},
        {"x_y", "Caja_ central/x_y", "otro/x_y"}},
-      // No server, or one without a name: no key, and no part in any collision.
-      {{db_row(9, "a:b"), db_row(6, "a?b"), db_row(4, "a/b")}, {"", "", "Caja_ central/a_b"}},
+      // No server: no key, and no part in any collision; a server without a name
+      // (whose rows the window drops) still gets a folder, as the dump job needs one.
+      {{db_row(9, "a:b"), db_row(6, "a?b"), db_row(4, "a/b")},
+       {"", "_/a_b", "Caja_ central/a_b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(rv::row_folders(c.rows, servers), c.keys);
 }

@@ -53,8 +53,9 @@ const std::string kBackups =
         {"id": 8, "instance": "acme", "filename": "acme_23.zip", "created_at": "2026-11-23T03:00:00+01:00", "file_size": 300}])";
 const std::string kFound = "found 9 acme_24.zip 2026-11-24T03:00:00+01:00 2048 fs";
 
-std::string one_backup(const std::string& name, const std::string& file, int64_t size) {
-  return "[{\"id\": 9, \"instance\": " + fake::quoted(name) + ", \"filename\": " +
+std::string one_backup(const std::string& name, const std::string& file, int64_t size,
+                       int32_t id = 9) {
+  return "[{\"id\": " + std::to_string(id) + ", \"instance\": " + fake::quoted(name) + ", \"filename\": " +
          fake::quoted(file) + ", \"created_at\": \"2026-11-24T03:00:00+01:00\", \"file_size\": " +
          std::to_string(size) + "}]";
 }
@@ -500,9 +501,9 @@ TEST_F(PanelJob, NamesThatShareASafeNameKeepApart) {
     fs::remove_all(folder);
     panel.set(Script()
                   .on("GET /api/backups/?instance=a%2Fb",
-                      {fake::json(200, R"([{"id": 31, "filename": "b.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 10}])")})
+                      {fake::json(200, one_backup("a/b", "b.zip", 10, 31))})
                   .on("GET /api/backups/?instance=a%3Ab",
-                      {fake::json(200, R"([{"id": 32, "filename": "b.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 10}])")})
+                      {fake::json(200, one_backup("a:b", "b.zip", 10, 32))})
                   .on("GET /api/backups/31/download/", {fake::file(10)})
                   .on("GET /api/backups/32/download/", {fake::file(10)}));
     runner.jobs = {rv::Job{21, "a/b", 0, given[0]}, rv::Job{22, "a:b", 0, given[1]}};
