@@ -2,7 +2,9 @@
 // in a taskbar, and its own icon at three sizes, the same picture the code draws.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_icon.h"
@@ -32,24 +34,12 @@ TEST(AppIcon, IsAnOpaqueBlueSquareWithAWhiteMarkAndClearCorners) {
   }
 }
 
-TEST(WindowIdentity, TheShownWindowHasTheProgramsClassAndItsIconAtThreeSizes) {
-  uitest::PrivateX x;
-  ASSERT_TRUE(x.ok());
-  TempFolder home("identity");
-  std::vector<std::string> env = uitest::child_env(home.path(), x.name());
-  uitest::set_var(env, "QEL_VXQBK_CONFIG", home.path() + "/data");
-  const std::string title = es_en("Respaldos de Vantory", "Vantory Backups");
-  uitest::Running app(uitest::executable(rv::texts().lang), env);
-  ASSERT_EQ(uitest::wait_for_windows(x.display(), title, 1, 20), 1u) << app.err();
-  uitest::Window window = 0;
-  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
-    if (w.title == title) window = w.id;
-
-  EXPECT_EQ(uitest::wm_class(x.display(), window),
-            (std::vector<std::string>{"tidewell", "Tidewell"}));
-
+// The class and the icons (16, 32 and 48 pixels, each the picture app_icon_rgba draws)
+// of one window.
+void expect_identity(uitest::Display* display, uitest::Window window) {
+  EXPECT_EQ(uitest::wm_class(display, window), (std::vector<std::string>{"tidewell", "Tidewell"}));
   // _NET_WM_ICON: width, height, then width × height pixels as ARGB, per icon.
-  const std::vector<unsigned long> icon = uitest::cardinals(x.display(), window, "_NET_WM_ICON");
+  const std::vector<unsigned long> icon = uitest::cardinals(display, window, "_NET_WM_ICON");
   std::vector<int> sizes;
   size_t i = 0;
   while (i + 2 <= icon.size()) {
@@ -70,6 +60,40 @@ TEST(WindowIdentity, TheShownWindowHasTheProgramsClassAndItsIconAtThreeSizes) {
   }
   EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
   EXPECT_EQ(i, icon.size());
+}
+
+// The main window, and the message box of a second start, which says the program is
+// already open.
+TEST(WindowIdentity, TheProgramsWindowsHaveItsClassAndItsIconAtThreeSizes) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("identity");
+  std::vector<std::string> env = uitest::child_env(home.path(), x.name());
+  uitest::set_var(env, "QEL_VXQBK_CONFIG", home.path() + "/data");
+  const std::string title = es_en("Respaldos de Vantory", "Vantory Backups");
+  uitest::Running app(uitest::executable(rv::texts().lang), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title, 1, 20), 1u) << app.err();
+  const std::vector<uitest::TopWindow> before = uitest::top_windows(x.display());
+  ASSERT_EQ(before.size(), 1u);
+  {
+    SCOPED_TRACE("main window");
+    expect_identity(x.display(), before[0].id);
+  }
+
+  uitest::Running second(uitest::executable(rv::texts().lang), env);
+  std::vector<uitest::TopWindow> now;
+  for (int i = 0; i < 400 && now.size() < 2; ++i) {
+    now = uitest::top_windows(x.display());
+    if (now.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(now.size(), 2u) << second.err();
+  for (const uitest::TopWindow& w : now) {
+    if (w.id == before[0].id) continue;
+    SCOPED_TRACE("already-open message box");
+    expect_identity(x.display(), w.id);
+    uitest::close_window(x.display(), w.id);
+  }
+  EXPECT_EQ(second.wait(10), 0);
   app.terminate();
 }
 
