@@ -94,21 +94,13 @@ std::vector<rv::Row> varied_rows(int n) {
   return rows;
 }
 
-// Draws the list into an off-screen surface `rounds` times; the fastest round's
-// seconds. Each round waits for the X server to finish (a one-pixel read back).
-double fastest_draw(rv::ListView& list, int rounds) {
-  Fl_Image_Surface surface(list.x() + list.w(), list.y() + list.h());
-  surface.set_current();
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    list.draw();
-    delete[] fl_read_image(nullptr, 0, 0, 1, 1);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                        start).count());
-  }
-  Fl_Display_Device::display_device()->set_current();
-  return best;
+// One draw into the current surface, waiting for the X server to finish it (a
+// one-pixel read back); its seconds.
+double timed_draw(rv::ListView& list) {
+  const auto start = std::chrono::steady_clock::now();
+  list.draw();
+  delete[] fl_read_image(nullptr, 0, 0, 1, 1);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 bool write_picture(rv::ListView& list, const char* path) {
@@ -130,18 +122,27 @@ int main(int argc, char** argv) {
   const int rounds = 200;
   rv::ListView list(0, 0, 1100, 524);
   // At the top, and scrolled to a middle card of the same kind (a multiple of 8), so
-  // both sizes draw the same kinds of card.
+  // both sizes draw the same kinds of card. The four are drawn in turn, round after
+  // round, so that drift in the machine's speed touches them alike.
   const int sizes[2] = {50, 5000};
-  double top[2] = {0, 0}, middle[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    std::vector<rv::Row> rows = varied_rows(sizes[k]);
-    list.rows = &rows;
-    list.scroll = 0;
-    top[k] = fastest_draw(list, rounds);
-    list.scroll = 88 * (sizes[k] / 2 / 8 * 8);
-    middle[k] = fastest_draw(list, rounds);
-    list.rows = nullptr;
+  std::vector<rv::Row> models[2] = {varied_rows(sizes[0]), varied_rows(sizes[1])};
+  double top[2] = {1e9, 1e9}, middle[2] = {1e9, 1e9};
+  Fl_Image_Surface surface(list.w(), list.h());
+  surface.set_current();
+  for (int round = 0; round <= rounds; ++round) {  // round 0 warms up
+    for (int k = 0; k < 2; ++k) {
+      list.rows = &models[k];
+      list.scroll = 0;
+      const double t = timed_draw(list);
+      list.scroll = 88 * (sizes[k] / 2 / 8 * 8);
+      const double m = timed_draw(list);
+      if (round == 0) continue;
+      top[k] = std::min(top[k], t);
+      middle[k] = std::min(middle[k], m);
+    }
   }
+  Fl_Display_Device::display_device()->set_current();
+  list.rows = nullptr;
   std::printf("list redraw, 1100 x 524, fastest of %d rounds\n", rounds);
   for (int k = 0; k < 2; ++k)
     std::printf("  %5d rows: top %7.3f ms, middle %7.3f ms\n", sizes[k], top[k] * 1e3,
