@@ -85,7 +85,9 @@ class Picture {
   // (1: a pixel of exactly that colour; text edges are blends of the two); 0 when no
   // pixel is such a blend.
   double coverage(int x0, int x1, int y0, int y1, uint32_t color, uint32_t background) const {
-    const auto channel = [](uint32_t c, int k) { return static_cast<double>((c >> (16 - 8 * k)) & 0xff); };
+    const auto channel = [](uint32_t c, int k) {
+      return static_cast<double>((c >> (16 - 8 * k)) & 0xff);
+    };
     double best = 0;
     for (int x = x0; x < x1; ++x) {
       for (int y = y0; y < y1; ++y) {
@@ -480,7 +482,8 @@ TEST(ListView, EachKindOfRowDrawsItsColumnsInItsColours) {
       {"creating, never stored",
        row([](Row& r) { r.state = rv::creating; }),
        {{c3, 10, busy, false, 13,
-         es_en("El panel está haciendo un respaldo nuevo…", "The panel is making a new backup…")}},
+         es_en("El panel está haciendo un respaldo nuevo…",
+               "The panel is making a new backup…")}},
        {}},
       {"searching",
        row([](Row& r) { r.state = rv::searching; }),
