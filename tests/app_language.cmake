@@ -1,0 +1,10 @@
+# The language choice and the relaunch into the sibling build. The unit suite runs the
+# built executables too, as the askpass program, so nothing is shown; the window suite
+# drives the language menu in-process and starts the executables on private displays.
+tidewell_test(app_language unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/language_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp
+  LINK tidewell_app)
+foreach(lang es en)
+  add_dependencies(app_language_${lang} Tidewell Tidewell-en)
+endforeach()
