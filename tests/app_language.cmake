@@ -7,6 +7,7 @@ tidewell_test(app_language unit
   LINK tidewell_app)
 tidewell_test(app_language_ui display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/language_menu_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/app/language_start_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp
   LINK tidewell_app
