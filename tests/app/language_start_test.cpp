@@ -3,6 +3,7 @@
 // window comes up instead; a start in its own language keeps its window.
 #include <gtest/gtest.h>  // first: X11 headers pulled in below define None and Bool
 
+#include <X11/Xlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -15,6 +16,7 @@
 
 #include "engine/text/texts.h"
 #include "support/file_text.h"
+#include "support/run_child.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
 #include "ui/x_support.h"
@@ -136,6 +138,83 @@ TEST(LanguageStart, TheWantedLanguagesBuildShowsItsWindowAndOnlyThatOne) {
       EXPECT_FALSE(fs::exists(home.path() + "/Velmora Studio Demos/lang"));
     }
   }
+}
+
+bool wait_for_top_windows(uitest::Display* display, size_t count, double seconds = 10) {
+  for (int i = 0; i < int(seconds * 50) && uitest::top_windows(display).size() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return uitest::top_windows(display).size() >= count;
+}
+
+bool wait_for_dialog(uitest::Display* display, uitest::Window main_window) {
+  for (int i = 0; i < 500; ++i) {
+    for (const uitest::TopWindow& w : uitest::top_windows(display)) {
+      XWindowAttributes a;
+      if (w.id != main_window && XGetWindowAttributes(display, w.id, &a) && a.width > 300)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Real input through the X server (XTEST), as a person's mouse and keys give it.
+int xdotool(const std::vector<std::string>& env, std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::string out;
+  return run_child(args, &out, env);
+}
+
+TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
+  adopt_orphans();
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("lang");
+  const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
+  ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
+  const std::set<long> before = children();
+
+  uitest::Running first(uitest::executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  uitest::Window main_window = 0;
+  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+    if (w.title == title_of(own)) main_window = w.id;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's first turn
+
+  // A click opens the first menu of the bar; the keys walk to the third, the language
+  // menu, and down to the sibling's item ("Español" first, "English" second).
+  ASSERT_EQ(xdotool(env, {"mousemove", "--window", std::to_string(main_window), "10", "10",
+                          "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for_top_windows(x.display(), 2));  // the menu is open
+  ASSERT_EQ(xdotool(env, {"key", "Right", "Right"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<std::string> keys = {"key", "Down"};
+  if (sibling == "en") keys.push_back("Down");
+  keys.push_back("Return");
+  ASSERT_EQ(xdotool(env, keys), 0);
+  // The menu closes and the confirmation comes up, a window of its own wider than any
+  // menu here; Return is its accepting button.
+  ASSERT_TRUE(wait_for_dialog(x.display(), main_window));
+  ASSERT_EQ(uitest::top_windows(x.display()).size(), 2u);
+  EXPECT_TRUE(first.alive());
+  EXPECT_FALSE(fs::exists(home.path() + "/Velmora Studio Demos/lang"));
+  ASSERT_EQ(xdotool(env, {"key", "Return"}), 0);
+
+  EXPECT_EQ(first.wait(10), 0) << first.err();
+  EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
+  // The sibling shows its window (it got the lock: a held lock would have given it the
+  // already-open box instead) and keeps running.
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(uitest::top_windows(x.display()).size(), 1u);
+  EXPECT_FALSE(has_window(x.display(), title_of(own)));
+  std::set<long> adopted = children();
+  for (long pid : before) adopted.erase(pid);
+  ASSERT_EQ(adopted.size(), 1u);
+  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+    if (w.title == title_of(sibling)) uitest::close_window(x.display(), w.id);
+  EXPECT_EQ(wait_for(*adopted.begin(), 10), 0);
 }
 
 }  // namespace
