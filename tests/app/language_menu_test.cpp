@@ -91,6 +91,18 @@ struct CountingDesign : FormDesign {
   void main_menu_picked(std::string path) override { menu_picks.push_back(path); }
 };
 
+// Shows the window and runs the language menu's timeout on it, as the first turn does.
+void show_with_menu(CountingDesign& form) {
+  form.show();
+  rv::add_language_menu(nullptr);
+}
+
+// Picks the language's item as a click does: FLTK moves the radio mark, then calls the
+// item's callback.
+void pick(CountingDesign& form, const std::string& code) {
+  form.main_menu->picked(form.main_menu->find_item(item_path(code).c_str()));
+}
+
 std::vector<std::string> titles(const Fl_Menu_Bar* bar) {
   std::vector<std::string> out;
   const Fl_Menu_Item* m = bar->menu();
@@ -181,7 +193,7 @@ TEST_F(LanguageMenu, GoesAfterTheDesignersMenusWithTheBuildsOwnLanguageOn) {
   // The language already in use: no dialog, nothing written, the window stays, and the
   // designer's menu slot never hears of it.
   Answer answer(es_en("Cancelar", "Cancel"));
-  form.main_menu->picked(form.main_menu->find_item(item_path(own).c_str()));
+  pick(form, own);
   Fl::wait(0.3);
   EXPECT_FALSE(answer.shown);
   EXPECT_FALSE(fs::exists(file()));
@@ -232,15 +244,13 @@ TEST_F(LanguageMenu, AWindowWithoutAMenuBarGetsOne26PixelsHighAboveItsChildren) 
   window.size(600, 452);
   EXPECT_EQ(bar->y(), 0);
   EXPECT_EQ(box.y(), 72);
-  delete bar;  // created by the call; the window does not own it past the test
 }
 
 TEST_F(LanguageMenu, CancellingTheSwitchChangesNothingAndPutsTheMarkBack) {
   CountingDesign form;
-  form.show();
-  rv::add_language_menu(nullptr);
+  show_with_menu(form);
   Answer answer(es_en("Cancelar", "Cancel"));
-  form.main_menu->picked(form.main_menu->find_item(item_path(sibling).c_str()));
+  pick(form, sibling);
   ASSERT_TRUE(answer.shown);
   const std::string question =
       es_en("La aplicación se volverá a abrir en English. Lo que no esté guardado se perderá.",
@@ -258,8 +268,7 @@ TEST_F(LanguageMenu, CancellingTheSwitchChangesNothingAndPutsTheMarkBack) {
 
 TEST_F(LanguageMenu, ConfirmingWritesTheFileSetsTheSiblingAndClosesEveryWindowOnce) {
   CountingDesign form;
-  form.show();
-  rv::add_language_menu(nullptr);
+  show_with_menu(form);
   // A second window open beside the main one, as the servers dialog may be.
   Fl_Double_Window dialog(200, 100, "dialog");
   dialog.end();
@@ -274,7 +283,7 @@ TEST_F(LanguageMenu, ConfirmingWritesTheFileSetsTheSiblingAndClosesEveryWindowOn
   ASSERT_TRUE(pump_until([&] { return dialog.visible(); }));
 
   Answer answer(es_en("Aceptar", "OK"));
-  form.main_menu->picked(form.main_menu->find_item(item_path(sibling).c_str()));
+  pick(form, sibling);
   ASSERT_TRUE(answer.shown);
   // The folders above the file did not exist; the file holds the code and nothing else.
   EXPECT_EQ(read_text(file()), sibling);
@@ -291,10 +300,9 @@ TEST_F(LanguageMenu, AFileThatCannotBeWrittenStillSwitches) {
   fs::create_directories(home.path() + "/not yet/made");
   write_text(home.path() + "/not yet/made/Velmora Studio Demos", "in the way");
   CountingDesign form;
-  form.show();
-  rv::add_language_menu(nullptr);
+  show_with_menu(form);
   Answer answer(es_en("Aceptar", "OK"));
-  form.main_menu->picked(form.main_menu->find_item(item_path(sibling).c_str()));
+  pick(form, sibling);
   ASSERT_TRUE(answer.shown);
   EXPECT_EQ(read_text(home.path() + "/not yet/made/Velmora Studio Demos"), "in the way");
   EXPECT_EQ(relaunch_path, rv::other_language_exe());

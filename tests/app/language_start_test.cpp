@@ -68,6 +68,21 @@ int wait_for(long pid, double seconds) {
   return -2;
 }
 
+// The sibling's window is up, alone, and stays; its process is the one process more than
+// `before` (adopted), and it ends with 0 when its window is closed.
+void expect_sibling_took_over(const uitest::PrivateX& x, const std::set<long>& before) {
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(uitest::top_windows(x.display()).size(), 1u);
+  EXPECT_FALSE(has_window(x.display(), title_of(own)));
+  std::set<long> adopted = children();
+  for (long pid : before) adopted.erase(pid);
+  ASSERT_EQ(adopted.size(), 1u);
+  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+    if (w.title == title_of(sibling)) uitest::close_window(x.display(), w.id);
+  EXPECT_EQ(wait_for(*adopted.begin(), 10), 0);
+}
+
 struct Start {
   const char* name;
   std::optional<std::string> file;  // the language file's text; none: no file
@@ -112,16 +127,7 @@ TEST(LanguageStart, TheWantedLanguagesBuildShowsItsWindowAndOnlyThatOne) {
       }
       EXPECT_EQ(first.wait(1), 0);
       EXPECT_FALSE(showed);
-      EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
-      EXPECT_FALSE(has_window(x.display(), title_of(own)));
-      // One process more than before: the sibling, adopted; it ends as a closed window
-      // ends it.
-      std::set<long> adopted = children();
-      for (long pid : before) adopted.erase(pid);
-      ASSERT_EQ(adopted.size(), 1u);
-      for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
-        if (w.title == title_of(sibling)) uitest::close_window(x.display(), w.id);
-      EXPECT_EQ(wait_for(*adopted.begin(), 10), 0);
+      expect_sibling_took_over(x, before);
     } else {
       EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -203,18 +209,9 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
 
   EXPECT_EQ(first.wait(10), 0) << first.err();
   EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
-  // The sibling shows its window (it got the lock: a held lock would have given it the
-  // already-open box instead) and keeps running.
-  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(uitest::top_windows(x.display()).size(), 1u);
-  EXPECT_FALSE(has_window(x.display(), title_of(own)));
-  std::set<long> adopted = children();
-  for (long pid : before) adopted.erase(pid);
-  ASSERT_EQ(adopted.size(), 1u);
-  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
-    if (w.title == title_of(sibling)) uitest::close_window(x.display(), w.id);
-  EXPECT_EQ(wait_for(*adopted.begin(), 10), 0);
+  // The sibling shows its window and no other (it got the lock: a held lock would have
+  // given it the already-open box instead).
+  expect_sibling_took_over(x, before);
 }
 
 }  // namespace
