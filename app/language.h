@@ -42,8 +42,10 @@ struct LanguageTexts {
 const LanguageTexts& language_texts();
 
 // FLTK timeout: adds the language menu with its two radio items ("Español", "English";
-// the build's own one on) to the first shown window's menu bar. A window without a
-// menu bar gets one, 26 pixels high, above its children. The argument is not read.
+// the build's own one on) to the menu bar of the first shown window that is not modal
+// (while only modal ones are shown, it looks again shortly; with none shown it adds
+// nothing). A window without a menu bar gets one, 26 pixels high, above its children.
+// The argument is not read.
 void add_language_menu(void*);
 // The first menu bar in the group's subtree, depth first in child order; null when none.
 Fl_Menu_Bar* find_menu_bar(Fl_Group* group);

@@ -48,8 +48,15 @@ Fl_Menu_Bar* find_menu_bar(Fl_Group* group) {
 }
 
 void add_language_menu(void*) {
+  if (!Fl::first_window()) return;
+  // A modal box shown before the main window (the already-open message) is no place for
+  // the menu: look again once it has gone.
   Fl_Window* window = Fl::first_window();
-  if (!window) return;
+  while (window && window->modal()) window = Fl::next_window(window);
+  if (!window) {
+    Fl::add_timeout(0.05, add_language_menu, nullptr);
+    return;
+  }
   Fl_Menu_Bar* bar = find_menu_bar(window);
   if (!bar) {
     // Room for the bar at the top, every child moved down unchanged: with its resizable

@@ -127,6 +127,7 @@ class LanguageMenu : public testing::Test {
     relaunch_path.clear();
   }
   void TearDown() override {
+    Fl::remove_timeout(rv::add_language_menu);
     hide_all();
     relaunch_path.clear();
   }
@@ -201,6 +202,28 @@ TEST_F(LanguageMenu, GoesAfterTheDesignersMenusWithTheBuildsOwnLanguageOn) {
   EXPECT_TRUE(form.shown());
   EXPECT_EQ(form.closings, 0);
   EXPECT_TRUE(form.menu_picks.empty());
+}
+
+TEST_F(LanguageMenu, AModalBoxShownFirstGetsNoMenuTheMainWindowGetsItOnceShown) {
+  CountingDesign form;
+  Fl_Double_Window box(300, 100, "box");
+  Fl_Box text(10, 10, 280, 40, "already open");
+  box.end();
+  box.set_modal();
+  box.show();
+  rv::add_language_menu(nullptr);
+  Fl::wait(0.2);
+  EXPECT_EQ(box.children(), 1);
+  EXPECT_EQ(box.h(), 100);
+  EXPECT_EQ(rv::find_menu_bar(&box), nullptr);
+
+  box.hide();
+  form.show();
+  EXPECT_TRUE(pump_until(
+      [&] { return form.main_menu->find_item(item_path(own).c_str()) != nullptr; }));
+  Fl::wait(0.2);  // and only once
+  const std::vector<std::string> t = titles(form.main_menu);
+  EXPECT_EQ(std::count(t.begin(), t.end(), es_en("Idioma", "Language")), 1);
 }
 
 TEST_F(LanguageMenu, AWindowWithoutAMenuBarGetsOne26PixelsHighAboveItsChildren) {
