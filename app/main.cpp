@@ -1,9 +1,12 @@
 // The entry point of Tidewell and Tidewell-en.
+#include "app/language.h"
 #include "app/run_app.h"
 
 int main(int argc, char** argv) {
-  // The language check (which may hand the start to the sibling build) comes first here,
-  // and the relaunch of the sibling after a language switch after run_app, once the
-  // language choice is built.
-  return run_app(argc, argv);
+  // Before anything else: a start in the other build's language goes to that build.
+  rv::check_language();
+  const int result = run_app(argc, argv);
+  // After a language switch, the other build takes over.
+  rv::relaunch_if_switched();
+  return result;
 }

@@ -12,4 +12,6 @@ bool single_instance() {
   return platform::take_instance_lock();
 }
 
+void release_single_instance() { platform::release_instance_lock(); }
+
 }  // namespace rv

@@ -8,4 +8,7 @@ namespace rv {
 // it or it cannot be taken.
 bool single_instance();
 
+// Gives the lock up early, before this process starts the other build.
+void release_single_instance();
+
 }  // namespace rv

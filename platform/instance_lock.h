@@ -14,4 +14,8 @@ std::string instance_lock_path();
 // False when another process holds it or the file cannot be opened.
 bool take_instance_lock();
 
+// Gives the lock up before the process ends, so that a program started next (the other
+// build after a language switch) can take it at once. Nothing happens when it is not held.
+void release_instance_lock();
+
 }  // namespace rv::platform

@@ -7,6 +7,11 @@
 #include <cstdlib>
 
 namespace rv::platform {
+namespace {
+
+int held = -1;  // the lock file's descriptor while this process holds the lock
+
+}  // namespace
 
 std::string instance_lock_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -15,7 +20,6 @@ std::string instance_lock_path() {
 }
 
 bool take_instance_lock() {
-  static int held = -1;
   if (held >= 0) return true;
   // O_NOFOLLOW: in /tmp another user could plant a link under this name.
   const int fd = open(instance_lock_path().c_str(),
@@ -27,6 +31,12 @@ bool take_instance_lock() {
   }
   held = fd;
   return true;
+}
+
+void release_instance_lock() {
+  if (held < 0) return;
+  close(held);
+  held = -1;
 }
 
 }  // namespace rv::platform

@@ -23,10 +23,15 @@ std::string in_folder(const std::string& folder, const char* const* names, int c
 
 }  // namespace
 
+std::string demos_folder() {
+  static const char* const names[] = {"Velmora Studio Demos"};
+  return in_folder(platform::app_data_folder(), names, 1);
+}
+
 std::string data_folder() {
   if (const char* redirected = std::getenv(env::config)) return redirected;
-  static const char* const names[] = {"Velmora Studio Demos", "vxqbackup"};
-  return in_folder(platform::app_data_folder(), names, 2);
+  static const char* const names[] = {"vxqbackup"};
+  return in_folder(demos_folder(), names, 1);
 }
 
 bool sandboxed() { return std::getenv(env::config) != nullptr; }

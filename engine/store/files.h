@@ -8,8 +8,10 @@
 
 namespace rv {
 
-// QEL_VXQBK_CONFIG when set (also when empty), else "Velmora Studio Demos/vxqbackup"
-// under the APPDATA stand-in.
+// "Velmora Studio Demos" under the APPDATA stand-in: the parent of the data folder and
+// the home of the language file, which QEL_VXQBK_CONFIG does not move.
+std::string demos_folder();
+// QEL_VXQBK_CONFIG when set (also when empty), else "vxqbackup" in demos_folder().
 std::string data_folder();
 // True when QEL_VXQBK_CONFIG redirects the data folder.
 bool sandboxed();

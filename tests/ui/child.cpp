@@ -26,7 +26,9 @@ void set_var(std::vector<std::string>& env, const std::string& name, const std::
 std::vector<std::string> child_env(const std::string& home, const std::string& display) {
   std::vector<std::string> env;
   for (const std::string& entry : rv::platform::environment()) {
-    if (entry.rfind("QEL_VXQBK_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) continue;
+    if (entry.rfind("QEL_VXQBK_", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0 ||
+        entry.rfind("LC_ALL=", 0) == 0 || entry.rfind("LC_MESSAGES=", 0) == 0)
+      continue;
     env.push_back(entry);
   }
   set_var(env, "APPDATA", home);
@@ -37,7 +39,22 @@ std::vector<std::string> child_env(const std::string& home, const std::string& d
   return env;
 }
 
+void set_system_language(std::vector<std::string>& env, const std::string& locale) {
+  set_var(env, "LANG", locale);
+  set_var(env, "LC_MESSAGES", "");
+}
+
 namespace {
+
+// The child's environment as started: its own build's interface language unless the
+// test named one (LC_ALL or LC_MESSAGES present).
+std::vector<std::string> for_child(const std::string& exe, std::vector<std::string> env) {
+  for (const std::string& entry : env)
+    if (entry.rfind("LC_ALL=", 0) == 0 || entry.rfind("LC_MESSAGES=", 0) == 0) return env;
+  const bool english = exe.size() >= 3 && exe.compare(exe.size() - 3, 3, "-en") == 0;
+  set_var(env, "LC_MESSAGES", english ? "en_US.UTF-8" : "es_ES.UTF-8");
+  return env;
+}
 
 // Reaps pid within the time; -2 on a time-out.
 int reap(long pid, Clock::time_point until) {
@@ -65,7 +82,7 @@ Outcome run(const std::string& exe, const std::vector<std::string>& env, double 
   rv::platform::ChildSpec child;
   child.argv = {exe};
   child.own_env = true;
-  child.env = env;
+  child.env = for_child(exe, env);
   child.out = out[1];
   child.err = err[1];
   const long pid = rv::platform::start_child(child);
@@ -106,7 +123,7 @@ Running::Running(const std::string& exe, const std::vector<std::string>& env) {
   rv::platform::ChildSpec child;
   child.argv = {exe};
   child.own_env = true;
-  child.env = env;
+  child.env = for_child(exe, env);
   child.err = err[1];
   pid_ = rv::platform::start_child(child);
   close(err[1]);

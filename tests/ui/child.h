@@ -1,6 +1,8 @@
 // Running the real executables (Tidewell, Tidewell-en) as children of a test, each in
 // an environment of its own: temporary APPDATA, home and runtime folder, and no
-// QEL_VXQBK_ variable unless the test sets it.
+// QEL_VXQBK_ variable unless the test sets it. Each child's interface language is its
+// own build's (LC_MESSAGES), so that no child is handed over to the other build,
+// unless the test names the language itself.
 #pragma once
 
 #include <string>
@@ -11,11 +13,14 @@ namespace uitest {
 // The path of the built executable for a build language ("es" or "en").
 std::string executable(const std::string& lang);
 
-// The children's environment: this process's, cleaned of QEL_VXQBK_ variables, with
-// APPDATA, HOME, USERPROFILE and XDG_RUNTIME_DIR in `home`, and DISPLAY as given (none
-// when empty).
+// The children's environment: this process's, cleaned of QEL_VXQBK_ variables and of
+// LC_ALL and LC_MESSAGES, with APPDATA, HOME, USERPROFILE and XDG_RUNTIME_DIR in `home`,
+// and DISPLAY as given (none when empty).
 std::vector<std::string> child_env(const std::string& home, const std::string& display);
 void set_var(std::vector<std::string>& env, const std::string& name, const std::string& value);
+// Lets LANG alone (set to `locale`) name the child's interface language: LC_MESSAGES is
+// set empty, which the language check skips, instead of to the build's language.
+void set_system_language(std::vector<std::string>& env, const std::string& locale);
 
 struct Outcome {
   int status = -1;  // exit status; -2 when the child was killed for taking too long

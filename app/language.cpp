@@ -1,0 +1,71 @@
+#include "app/language.h"
+
+#include <FL/Fl.H>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/run_app.h"
+#include "app/single_instance.h"
+#include "engine/store/files.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
+#include "platform/file_system.h"
+#include "platform/relaunch.h"
+#include "platform/ui_language.h"
+
+namespace rv {
+
+std::string language_file() { return join_path(demos_folder(), "lang"); }
+
+std::string language_in_file(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  // Only line ends and blanks go, one at a time from the end; a tab or anything at the
+  // start stays and spoils the code.
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+    line.pop_back();
+  return line == "es" || line == "en" ? line : std::string();
+}
+
+std::string system_language() { return platform::ui_language() == "es" ? "es" : "en"; }
+
+std::string wanted_language() {
+  std::ifstream file(language_file(), std::ios::binary);
+  if (file) {
+    std::string first;
+    std::getline(file, first);
+    const std::string chosen = language_in_file(first);
+    if (!chosen.empty()) return chosen;
+  }
+  return system_language();
+}
+
+std::string other_language_exe() {
+  const std::string self = rv::exe_path();
+  const size_t cut = self.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? std::string() : self.substr(0, cut + 1);
+  return folder + texts().sibling_executable;
+}
+
+bool relaunch(const std::string& path) {
+  return platform::start_detached(path, platform::own_arguments());
+}
+
+void check_language() {
+  if (wanted_language() != texts().lang) {
+    const std::string sibling = other_language_exe();
+    // A sibling that is there but cannot be started (not executable, say) leaves the
+    // start to this build rather than ending with nothing open.
+    if (std::ifstream(sibling).good() && relaunch(sibling)) std::exit(0);
+  }
+  Fl::add_timeout(0.0, add_language_menu, nullptr);
+}
+
+void relaunch_if_switched() {
+  if (relaunch_path.empty()) return;
+  // The sibling takes the lock as it comes up; this process no longer needs it.
+  release_single_instance();
+  relaunch(relaunch_path);
+}
+
+}  // namespace rv
