@@ -5,6 +5,7 @@
 
 #include "engine/store/downloaded.h"
 #include "files/pairwise_prune.h"
+#include "files/peak_memory.h"
 
 namespace {
 
@@ -130,6 +131,22 @@ TEST(Downloaded, LinearPruneAgreesWithPairwiseRule) {
     const auto removed = rv::prune_downloaded(list, now, days);
     ASSERT_EQ(removed, expected_removed) << "round " << round;
     ASSERT_TRUE(same_entries(list, expected)) << "round " << round;
+  }
+}
+
+// A downloaded.tsv that is one long line of tabs, or nothing but empty lines, costs
+// little more than its own text to read.
+TEST(Downloaded, ALargeFileIsReadInLittleMoreThanItsOwnSize) {
+  const size_t size = 32u << 20;
+  const std::string tabs = "k\t/p\t1\t2" + std::string(size, '\t');
+  const std::string lines(size, '\n');
+  for (const std::string* text : {&tabs, &lines}) {
+    const long added = added_peak_kib([&] {
+      const auto list = rv::parse_downloaded(*text);
+      if (list.size() != (text == &tabs ? 1u : 0u)) _exit(1);
+    });
+    ASSERT_GE(added, 0);
+    EXPECT_LT(added, static_cast<long>(size >> 10) / 4) << (text == &tabs ? "tabs" : "lines");
   }
 }
 
