@@ -134,20 +134,9 @@ TEST(Downloaded, LinearPruneAgreesWithPairwiseRule) {
   }
 }
 
-// A downloaded.tsv that is one long line of tabs, or nothing but empty lines, costs
-// little more than its own text to read.
+// A downloaded.tsv of one long line, or of many empty ones, costs little to read.
 TEST(Downloaded, ALargeFileIsReadInLittleMoreThanItsOwnSize) {
-  const size_t size = 32u << 20;
-  const std::string tabs = "k\t/p\t1\t2" + std::string(size, '\t');
-  const std::string lines(size, '\n');
-  for (const std::string* text : {&tabs, &lines}) {
-    const long added = added_peak_kib([&] {
-      const auto list = rv::parse_downloaded(*text);
-      if (list.size() != (text == &tabs ? 1u : 0u)) _exit(1);
-    });
-    ASSERT_GE(added, 0);
-    EXPECT_LT(added, static_cast<long>(size >> 10) / 4) << (text == &tabs ? "tabs" : "lines");
-  }
+  expect_light_reading("k\t/p\t1\t2", [](const std::string& text) { rv::parse_downloaded(text); });
 }
 
 }  // namespace

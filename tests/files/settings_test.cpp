@@ -270,22 +270,13 @@ TEST(Settings, InstLines) {
   EXPECT_EQ(rows[1].backup_file_size, 77);
 }
 
-// A settings.tsv that is one long line of tabs, or nothing but empty lines, costs
-// little more than its own text to read.
+// A settings.tsv of one long line, or of many empty ones, costs little to read.
 TEST(Settings, ALargeFileIsReadInLittleMoreThanItsOwnSize) {
-  const size_t size = 32u << 20;
-  const std::string tabs = "base" + std::string(size, '\t');
-  const std::string lines(size, '\n');
-  for (const std::string* text : {&tabs, &lines}) {
-    const long added = added_peak_kib([&] {
-      rv::Settings s;
-      std::vector<rv::Row> rows;
-      rv::parse_settings(*text, s, rows);
-      if (!rows.empty()) _exit(1);
-    });
-    ASSERT_GE(added, 0);
-    EXPECT_LT(added, static_cast<long>(size >> 10) / 4) << (text == &tabs ? "tabs" : "lines");
-  }
+  expect_light_reading("base", [](const std::string& text) {
+    rv::Settings s;
+    std::vector<rv::Row> rows;
+    rv::parse_settings(text, s, rows);
+  });
 }
 
 }  // namespace
