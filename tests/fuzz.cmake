@@ -3,6 +3,7 @@
 # fuzz/corpus/<target>/. Configured with clang, each is also built as a libFuzzer
 # executable fuzz_<target> (target "fuzzers"), against an engine instrumented for it:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTIDEWELL_SANITIZE=ON
+#   (without TIDEWELL_SANITIZE the fuzzers still find crashes, but not the silent faults)
 #   cmake --build build-fuzz --target fuzzers
 #   build-fuzz/tests/fuzz_json -max_total_time=180 tests/fuzz/corpus/json
 set(FUZZ_TARGETS json settings downloaded databases curl_output)
@@ -27,9 +28,12 @@ if(TIDEWELL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TIDEWELL_FUZZ needs clang: configure with CC=clang CXX=clang++")
   endif()
-  # Coverage in the engine and the platform layer is what guides the fuzzer.
-  target_compile_options(tidewell_engine PRIVATE -fsanitize=fuzzer-no-link)
-  target_compile_options(tidewell_platform PRIVATE -fsanitize=fuzzer-no-link)
+  # Coverage in the engine and the platform layer is what guides the fuzzer; whatever
+  # else links them gets the runtime that the coverage calls need.
+  foreach(library tidewell_engine tidewell_platform)
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(${library} INTERFACE -fsanitize=fuzzer-no-link)
+  endforeach()
   add_custom_target(fuzzers)
   foreach(target ${FUZZ_TARGETS})
     add_executable(fuzz_${target} ${FUZZ_DIR}/${target}_fuzz.cpp)
