@@ -8,11 +8,27 @@ namespace rv::platform {
 // The lock file: "VelmoraStudio.VantoryBackups" in XDG_RUNTIME_DIR (the login's own
 // runtime folder), else "/tmp/VelmoraStudio.VantoryBackups-<uid>".
 std::string instance_lock_path();
+// The lock file's name, for a lock kept in another folder.
+inline constexpr const char* instance_lock_name = "VelmoraStudio.VantoryBackups";
 
-// Takes the lock for the life of the process: an exclusive flock on the lock file,
-// whose descriptor is never closed, so the system releases it when the process ends.
-// False when another process holds it or the file cannot be opened.
-bool take_instance_lock();
+enum class LockOutcome {
+  taken,         // this process holds it now (or already did)
+  held,          // another process holds it
+  not_owned,     // the file belongs to another user: whoever owns it could hold it forever
+  not_regular,   // the path is a link, a folder or another kind of file
+  failed,        // the file cannot be opened or locked; `reason` says why
+};
+
+struct LockResult {
+  LockOutcome outcome = LockOutcome::failed;
+  std::string reason;  // the system's words, for `failed`
+};
+
+// Takes the lock at `path` for the life of the process: an exclusive flock on a
+// regular file of this user (created 0600 when missing, never through a link), whose
+// descriptor is never closed, so the system releases it when the process ends. Once
+// one lock is taken, every later call reports `taken`.
+LockResult take_instance_lock(const std::string& path);
 
 // Gives the lock up before the process ends, so that a program started next (the other
 // build after a language switch) can take it at once. Nothing happens when it is not held.

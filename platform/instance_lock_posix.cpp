@@ -1,7 +1,10 @@
 #include "platform/instance_lock.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,22 +18,44 @@ int held = -1;  // the lock file's descriptor while this process holds the lock
 
 std::string instance_lock_path() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::string(runtime) + "/VelmoraStudio.VantoryBackups";
-  return "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(getuid());
+  if (runtime && *runtime) return std::string(runtime) + "/" + instance_lock_name;
+  return std::string("/tmp/") + instance_lock_name + "-" + std::to_string(getuid());
 }
 
-bool take_instance_lock() {
-  if (held >= 0) return true;
-  // O_NOFOLLOW: in /tmp another user could plant a link under this name.
-  const int fd = open(instance_lock_path().c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
+LockResult take_instance_lock(const std::string& path) {
+  if (held >= 0) return {LockOutcome::taken, ""};
+  // In /tmp another user can create this name first: as a link (O_NOFOLLOW refuses
+  // it), as a FIFO or device (O_NONBLOCK keeps the open from waiting; the type check
+  // refuses it) or as a file of their own, which they could lock to keep us out.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    // Another user's file may refuse us outright (its mode, or the kernel's rule for
+    // sticky folders such as /tmp): say whose it is rather than "permission denied".
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return {LockOutcome::not_regular, ""};
+      if (info.st_uid != geteuid()) return {LockOutcome::not_owned, ""};
+    }
+    return {LockOutcome::failed, strerror(error)};
   }
-  held = fd;
-  return true;
+  struct stat info;
+  LockResult result;
+  if (fstat(fd, &info) != 0) {
+    result = {LockOutcome::failed, strerror(errno)};
+  } else if (!S_ISREG(info.st_mode)) {
+    result = {LockOutcome::not_regular, ""};
+  } else if (info.st_uid != geteuid()) {
+    result = {LockOutcome::not_owned, ""};
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? LockResult{LockOutcome::held, ""}
+                                  : LockResult{LockOutcome::failed, strerror(errno)};
+  } else {
+    held = fd;
+    return {LockOutcome::taken, ""};
+  }
+  close(fd);
+  return result;
 }
 
 void release_instance_lock() {

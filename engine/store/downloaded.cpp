@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/store/tsv.h"
 #include "engine/text/text.h"
 
 namespace rv {
@@ -24,16 +25,15 @@ std::string downloaded_text(const std::vector<Downloaded>& list) {
 
 std::vector<Downloaded> parse_downloaded(const std::string& text) {
   std::vector<Downloaded> list;
-  for (const std::string& line : split(text, '\n')) {
-    const std::vector<std::string> f = split(line, '\t');
-    if (f.size() < 4 || f[1].empty()) continue;
+  for_each_tsv_line<4>(text, [&](const std::string_view* f, size_t count) {
+    if (count < 4 || f[1].empty()) return;
     Downloaded d;
     d.key = f[0];
     d.path = f[1];
-    d.stored_at = to_int(f[2]);
-    d.size = to_int(f[3]);
-    list.push_back(d);
-  }
+    d.stored_at = to_int(std::string(f[2]));
+    d.size = to_int(std::string(f[3]));
+    list.push_back(std::move(d));
+  });
   return list;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/store/settings.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "engine/store/schedule.h"
+#include "engine/store/tsv.h"
 #include "engine/text/text.h"
 
 namespace rv {
@@ -10,14 +12,15 @@ namespace {
 
 // A field's number truncated toward zero and held within [low, high], so that a huge
 // value in a hand-edited file cannot overflow the field.
-int32_t number_in(const std::string& field, double low, double high) {
-  double n = std::trunc(to_number(field));
+int32_t number_in(std::string_view field, double low, double high) {
+  double n = std::trunc(to_number(std::string(field)));
   if (n < low) n = low;
   if (n > high) n = high;
   return static_cast<int32_t>(n);
 }
 
-int32_t int32_of(const std::string& field) { return number_in(field, INT32_MIN, INT32_MAX); }
+int32_t int32_of(std::string_view field) { return number_in(field, INT32_MIN, INT32_MAX); }
+int64_t int64_of(std::string_view field) { return to_int(std::string(field)); }
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
@@ -35,7 +38,7 @@ int32_t saved_state(int32_t state) {
   return state == saved || state == present || state == failed ? state : idle;
 }
 
-Server read_server(const std::vector<std::string>& f) {
+Server read_server(const std::string_view* f) {
   Server s;
   s.id = int32_of(f[1]);
   s.name = f[2];
@@ -47,7 +50,7 @@ Server read_server(const std::vector<std::string>& f) {
   return s;
 }
 
-Row read_row(const std::vector<std::string>& f) {
+Row read_row(const std::string_view* f, size_t count) {
   Row r;
   r.id = int32_of(f[1]);
   r.name = f[2];
@@ -57,13 +60,13 @@ Row read_row(const std::vector<std::string>& f) {
   r.state = int32_of(f[6]);
   r.message = f[7];
   r.local_path = f[8];
-  r.stored_at = to_int(f[9]);
-  r.stored_size = to_int(f[10]);
+  r.stored_at = int64_of(f[9]);
+  r.stored_size = int64_of(f[10]);
   r.backup_filename = f[11];
   r.backup_created_at = f[12];
-  r.backup_file_size = to_int(f[13]);
+  r.backup_file_size = int64_of(f[13]);
   r.backup_include_filestore = f[14] == "1";
-  r.server_id = f.size() >= 16 ? int32_of(f[15]) : 0;
+  r.server_id = count >= 16 ? int32_of(f[15]) : 0;
   return r;
 }
 
@@ -103,11 +106,10 @@ void parse_settings(const std::string& text, Settings& s, std::vector<Row>& rows
   static const int32_t freq_every[4] = {6, 12, 24, 168};
   s.servers.clear();
   rows.clear();
-  for (const std::string& line : split(text, '\n')) {
-    const std::vector<std::string> f = split(line, '\t');
-    if (f.size() < 2) continue;
-    const std::string& key = f[0];
-    const std::string& value = f[1];
+  for_each_tsv_line<16>(text, [&](const std::string_view* f, size_t count) {
+    if (count < 2) return;
+    const std::string_view key = f[0];
+    const std::string_view value = f[1];
     if (key == "base") {
       s.base = value;
     } else if (key == "folder") {
@@ -130,19 +132,19 @@ void parse_settings(const std::string& text, Settings& s, std::vector<Row>& rows
     } else if (key == "login") {
       s.login = value == "1";
     } else if (key == "next") {
-      s.next = to_int(value);
+      s.next = int64_of(value);
     } else if (key == "last") {
-      s.last = to_int(value);
+      s.last = int64_of(value);
     } else if (key == "server") {
-      if (f.size() < 8) continue;
+      if (count < 8) return;
       Server server = read_server(f);
-      if (server.id > 0 && !server.host.empty()) s.servers.push_back(server);
+      if (server.id > 0 && !server.host.empty()) s.servers.push_back(std::move(server));
     } else if (key == "inst") {
-      if (f.size() < 15) continue;
-      Row row = read_row(f);
-      if (row.id != 0) rows.push_back(row);
+      if (count < 15) return;
+      Row row = read_row(f, count);
+      if (row.id != 0) rows.push_back(std::move(row));
     }
-  }
+  });
 }
 
 }  // namespace rv

@@ -76,6 +76,10 @@ struct Texts {
   std::string design_days_items[7];   // by position of days_choices (checked in lang/)
   std::string design_menu[9];         // menu paths in order; [4] is the divider path
   std::string already_open;           // a second instance of the program was started
+  std::string lock_not_used;          // {0}: lock file, {1}: why, {2}: the one used instead
+  std::string lock_not_taken;         // {0}: lock file, {1}: why; the program goes on
+  std::string lock_other_owner;       // why: the lock file belongs to another user
+  std::string lock_not_file;          // why: the lock path is a link, folder or the like
   std::string mode_not_built;         // console line of a diagnostic mode not in this build
 
   // --- row list view ---------------------------------------------------------

@@ -299,7 +299,7 @@ TEST(Relaunch, AfterASwitchTheLockIsFreeWhenTheSiblingStarts) {
              "if flock -n '" + lock + "' true; then r=free; else r=held; fi\n"
              "echo $r > '" + record + ".tmp'; mv '" + record + ".tmp' '" + record + "'\n",
              0755);
-  ASSERT_TRUE(rv::platform::take_instance_lock());
+  ASSERT_EQ(rv::platform::take_instance_lock(lock).outcome, rv::platform::LockOutcome::taken);
   ASSERT_NE(run_child({"flock", "-n", lock, "true"}), 0);  // held by this process
 
   relaunch_path = folder.file("sibling");

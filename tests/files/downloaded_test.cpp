@@ -5,6 +5,7 @@
 
 #include "engine/store/downloaded.h"
 #include "files/pairwise_prune.h"
+#include "files/peak_memory.h"
 
 namespace {
 
@@ -131,6 +132,11 @@ TEST(Downloaded, LinearPruneAgreesWithPairwiseRule) {
     ASSERT_EQ(removed, expected_removed) << "round " << round;
     ASSERT_TRUE(same_entries(list, expected)) << "round " << round;
   }
+}
+
+// A downloaded.tsv of one long line, or of many empty ones, costs little to read.
+TEST(Downloaded, ALargeFileIsReadInLittleMoreThanItsOwnSize) {
+  expect_light_reading("k\t/p\t1\t2", [](const std::string& text) { rv::parse_downloaded(text); });
 }
 
 }  // namespace

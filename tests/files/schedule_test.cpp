@@ -113,17 +113,53 @@ TEST(Schedule, DaylightSavingDays) {
   }
 }
 
-// An hour that the change skips is judged by the instant it converts to.
-TEST(Schedule, SkippedHourIsJudgedByWhereItLands) {
-  ScopedEnv tz("TZ", std::string("Europe/Madrid"));
-  const int64_t t = local_at(2026, 3, 28, 12, 0);
-  const int64_t r = rv::next_run(t, 24, 2, 0);  // 02:00 does not exist on the 29th
-  std::tm lt{};
-  ASSERT_TRUE(rv::platform::local_tm(r, lt));
-  EXPECT_EQ(lt.tm_hour, 2);
-  EXPECT_EQ(lt.tm_min, 0);
-  EXPECT_GT(r, t);
-  EXPECT_EQ(lt.tm_mday, 30);
+// A daily or weekly slot whose hour a spring-forward change skips runs at the first
+// time that exists after it (03:00), so that day is not lost; the hours around it and
+// the slots of shorter steps keep their places.
+TEST(Schedule, AMissingDailyOrWeeklyHourRunsAtTheFirstTimeAfterIt) {
+  const struct {
+    const char* tz;
+    int month, day;  // a Sunday whose 02:00 to 03:00 does not exist
+  } zones[] = {{"Europe/Madrid", 3, 29}, {"America/New_York", 3, 8}};
+  for (const auto& z : zones) {
+    ScopedEnv tz("TZ", std::string(z.tz));
+    SCOPED_TRACE(z.tz);
+    const std::string d = std::to_string(z.day), next_day = std::to_string(z.day + 1),
+                      eve = std::to_string(z.day - 1);
+    const int64_t eve_noon = local_at(2026, z.month, z.day - 1, 12, 0);
+    const int64_t night = local_at(2026, z.month, z.day, 1, 30);
+    const int64_t jump = local_at(2026, z.month, z.day, 3, 0);  // the first instant after 01:59:59
+    ASSERT_EQ(jump - local_at(2026, z.month, z.day, 1, 0), 3600);
+    struct Case {
+      int64_t t;
+      int32_t every, hour, wday;
+      std::string result;
+    };
+    const Case cases[] = {
+        {eve_noon, 24, 2, 0, d + " 03:00"},       {night, 24, 2, 0, d + " 03:00"},
+        {jump - 1, 24, 2, 0, d + " 03:00"},       {jump, 24, 2, 0, next_day + " 02:00"},
+        {eve_noon, 48, 2, 0, d + " 03:00"},       {eve_noon, 168, 2, 6, d + " 03:00"},
+        {night, 168, 2, 6, d + " 03:00"},         {jump, 168, 2, 6, when(local_at(2026, z.month, z.day + 7, 2, 0))},
+        // The weekday still decides: Monday's 02:00 exists.
+        {eve_noon, 168, 2, 0, next_day + " 02:00"},
+        // The hours around it as before.
+        {eve_noon, 24, 1, 0, d + " 01:00"},       {eve_noon, 24, 3, 0, d + " 03:00"},
+        {night, 24, 1, 0, next_day + " 01:00"},   {eve_noon, 168, 3, 6, d + " 03:00"},
+        {local_at(2026, z.month, z.day - 2, 12, 0), 24, 2, 0, eve + " 02:00"},
+        // Shorter steps keep the computed grid: the skipped 02:00 is passed over.
+        {local_at(2026, z.month, z.day, 0, 30), 12, 2, 0, d + " 14:00"},
+        {local_at(2026, z.month, z.day, 0, 30), 2, 0, 0, d + " 04:00"},
+        {night, 1, 0, 0, d + " 03:00"},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(when(rv::next_run(c.t, c.every, c.hour, c.wday)), c.result)
+          << when(c.t) << " every " << c.every << " hour " << c.hour << " wday " << c.wday;
+
+    // Run at the first time after the missing hour, the next day's slot is 23 hours on.
+    const int64_t first = rv::next_run(eve_noon, 24, 2, 0);
+    EXPECT_EQ(first, jump);
+    EXPECT_EQ(rv::next_run(first, 24, 2, 0) - first, 23 * 3600);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/store/settings.h"
+#include "files/peak_memory.h"
 
 namespace {
 
@@ -267,6 +268,15 @@ TEST(Settings, InstLines) {
   EXPECT_EQ(rows[1].state, 99);
   EXPECT_FALSE(rows[1].marked);
   EXPECT_EQ(rows[1].backup_file_size, 77);
+}
+
+// A settings.tsv of one long line, or of many empty ones, costs little to read.
+TEST(Settings, ALargeFileIsReadInLittleMoreThanItsOwnSize) {
+  expect_light_reading("base", [](const std::string& text) {
+    rv::Settings s;
+    std::vector<rv::Row> rows;
+    rv::parse_settings(text, s, rows);
+  });
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
 
+#include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/instance_lock.h"
 #include "support/temp_folder.h"
@@ -189,6 +191,80 @@ TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
   EXPECT_TRUE(a.alive());
   EXPECT_TRUE(b.alive());
   EXPECT_EQ(a.err().find(already_open_of(own)), std::string::npos);
+}
+
+// A lock path that another user prepared (their own file, which they hold; a link; a
+// folder) is left alone: the lock moves to the data folder, standard error says why, and
+// the program starts; a second copy then meets the lock in the data folder. When that
+// place is unusable too, the program says so and goes on as the only copy.
+TEST(StartupLock, ALockPathThatIsNotThisUsersOwnFileMovesTheLockToTheDataFolder) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  const rv::Texts& t = rv::texts();
+  enum Prepared { others_held_file, link, folder, folder_and_blocked_fallback };
+  const struct {
+    const char* name;
+    Prepared prepared;
+    const std::string& why;
+  } cases[] = {
+      {"another user's file, locked by them", others_held_file, t.lock_other_owner},
+      {"a link to another file", link, t.lock_not_file},
+      {"a folder", folder, t.lock_not_file},
+      {"a folder, and a folder in the data folder's place", folder_and_blocked_fallback,
+       t.lock_not_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder home("ui");
+    const std::vector<std::string> env = child_env(home.path(), x.name());
+    const std::string lock_file = home.path() + "/VelmoraStudio.VantoryBackups";
+    const std::string fallback =
+        home.path() + "/Velmora Studio Demos/vxqbackup/VelmoraStudio.VantoryBackups";
+    const std::string target = home.path() + "/target";
+    std::unique_ptr<HeldLock> theirs;
+    if (c.prepared == others_held_file) {
+      std::ofstream(lock_file).flush();
+      ASSERT_EQ(chown(lock_file.c_str(), 65534, 65534), 0);  // nobody's
+      theirs = std::make_unique<HeldLock>(home.path());
+      ASSERT_TRUE(theirs->locked());
+    } else if (c.prepared == link) {
+      std::ofstream(target) << "keep";
+      std::filesystem::create_symlink(target, lock_file);
+    } else {
+      std::filesystem::create_directory(lock_file);
+    }
+    if (c.prepared == folder_and_blocked_fallback) std::filesystem::create_directories(fallback);
+
+    uitest::Running first(executable(own), env);
+    EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << first.err();
+    const std::string moved = rv::format(t.lock_not_used, {lock_file, c.why, fallback});
+    EXPECT_TRUE(first.wait_err(moved + "\n", 5)) << first.err();
+    EXPECT_EQ(first.err().find(already_open_of(own)), std::string::npos) << first.err();
+    EXPECT_TRUE(first.alive());
+    if (c.prepared == folder_and_blocked_fallback) {
+      const std::string none = rv::format(t.lock_not_taken, {fallback, t.lock_not_file});
+      EXPECT_TRUE(first.wait_err(moved + "\n" + none + "\n", 5)) << first.err();
+    } else {
+      struct stat info;
+      ASSERT_EQ(stat(fallback.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode));
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+      // The fallback is a real lock: a second copy meets it (without a display its
+      // message box cannot come up, so it ends after saying it).
+      const uitest::Outcome second =
+          uitest::run(executable(sibling), child_env(home.path(), ""), 20);
+      EXPECT_NE(second.err.find(already_open_of(sibling)), std::string::npos) << second.err;
+      EXPECT_TRUE(first.alive());
+    }
+    if (c.prepared == link) {
+      std::string kept;
+      std::ifstream(target) >> kept;
+      EXPECT_EQ(kept, "keep");
+      EXPECT_TRUE(std::filesystem::is_symlink(lock_file));
+    }
+    first.terminate();
+    first.wait(10);
+  }
 }
 
 TEST(StartupLoop, ClosingTheWindowEndsTheLoopWithStatusZeroAndStartsNothing) {
