@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rv::platform {
 
@@ -13,6 +14,8 @@ int64_t path_size(const std::string& path);
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
+// The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
+std::vector<std::string> folder_entries(const std::string& folder);
 // The running executable's full path; "" when it cannot be found.
 std::string executable_path();
 

@@ -146,7 +146,11 @@ void Runner::backup_instance(int32_t id, const std::string& name, const Emit& em
   // run_curl directly rather than perform_request: the download also needs curl's exit
   // code, to tell a body cut short from a whole one when the panel gave no size.
   std::string output;
-  const int32_t exit_code = run_curl(curl_config(get), output);
+  const int32_t exit_code = run_curl(curl_config(get), output, part);
+  if (exit_code == kCurlFileRefused) {
+    emit_state(emit, id, failed, format(texts().job_cannot_save, {path}));
+    return;
+  }
   Response r = parse_curl_output(output, exit_code);
 
   if (r.status == 200) {

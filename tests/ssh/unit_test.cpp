@@ -13,6 +13,7 @@
 #include "engine/ssh/ssh_errors.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/wide_text.h"
 #include "ssh/support.h"
 
 
@@ -100,7 +101,7 @@ TEST(QuoteArg, WindowsRules) {
       {L"line\nfeed", L"line\nfeed"},
       {L"a\\\\b c", L"\"a\\\\b c\""},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(rv::quote_arg(in), want);
+  for (const auto& [in, want] : cases) EXPECT_EQ(rv::platform::quote_arg(in), want);
 }
 
 TEST(ShellQuote, SingleQuotes) {
