@@ -19,6 +19,10 @@ std::vector<std::string> list_folder(const std::string& folder);
 std::vector<std::string> list_tree(const std::string& folder);
 // The names of run_ssh's temporary files (ssh-*) in a folder.
 std::vector<std::string> ssh_temp_files(const std::string& folder);
+// The permission bits of what the path names (not following a link); -1 when missing.
+int mode_of(const std::string& path);
+// True when the path is a symbolic link.
+bool is_link(const std::string& path);
 // The local time as the dump job names its files: %Y%m%d_%H%M%S.
 std::string stamp(std::time_t t);
 

@@ -1,6 +1,8 @@
 // The SSH road's pure functions, the askpass answer and run_ssh's failure paths that
 // need no server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,6 +89,17 @@ TEST(SshArgs, DestinationCannotBecomeAnOption) {
   EXPECT_EQ(args[args.size() - 2], "-oProxyCommand=touch /tmp/pwned@-x");
   EXPECT_EQ(args.back(), "id");
   EXPECT_EQ(std::count(args.begin(), args.end(), "--"), 1);
+}
+
+// ssh reads "%" in a file option as one of its tokens ("unknown key %b"); the data
+// folder's own are written "%%", so the path means what it says.
+TEST(SshArgs, PercentInTheDataFolderIsDoubled) {
+  TempFolder home("percent");
+  const std::string folder = home.path() + "/a%b c%%";
+  ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  const auto args = rv::ssh_args(key_server(), "x");
+  const std::string want = "UserKnownHostsFile=\"" + home.path() + "/a%%b c%%%%/known_hosts\"";
+  EXPECT_NE(std::find(args.begin(), args.end(), want), args.end()) << want;
 }
 
 TEST(QuoteArg, WindowsRules) {
@@ -359,6 +372,48 @@ TEST(Askpass, AnswersWithThePasswordFile) {
   EXPECT_EQ(code, 0);
 }
 
+// The password file of run_ssh's own naming is gone once answered (ssh asks once); a
+// file of any other name the variable points at is only read.
+TEST(Askpass, RemovesItsOwnPasswordFileOnceRead) {
+  TempDataFolder data;
+  int code = -9;
+  const std::string own = data.path() + "/ssh-1766000000-3.pw";
+  ASSERT_TRUE(rv::write_protected_file(own, "pw 1\n"));
+  EXPECT_EQ(askpass_output(own, &code), "pw 1\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(rv::file_exists(own));
+  EXPECT_EQ(askpass_output(own, &code), "\n");  // a second prompt gets no password
+  for (const char* name : {"plain.pw", "ssh-1-2.pw.bak", "ssh-x-2.pw", "ssh-1-2.err", "ssh-1-.pw"}) {
+    SCOPED_TRACE(name);
+    const std::string other = data.path() + "/" + name;
+    write_text(other, "kept\n");
+    EXPECT_EQ(askpass_output(other, &code), "kept\n");
+    EXPECT_TRUE(rv::file_exists(other));
+  }
+}
+
+// What a crashed or killed run leaves (ssh-<seconds>-<number>.pw and .err) goes; the
+// data folder's other files stay.
+TEST(RunSsh, StaleTemporaryFilesAreRemoved) {
+  TempDataFolder data;
+  const std::vector<std::string> stale = {"ssh-1766000000-0.err", "ssh-1766000000-0.pw",
+                                          "ssh-5-12.err"};
+  const std::vector<std::string> others = {"known_hosts", "ssh--2.pw",      "ssh-1-.err",
+                                           "ssh-1-2.pw.bak", "ssh-a-1.pw", "token.key",
+                                           "xssh-1-2.pw"};
+  for (const auto& name : stale) write_text(data.path() + "/" + name, "x");
+  for (const auto& name : others) write_text(data.path() + "/" + name, "x");
+  ASSERT_TRUE(rv::create_folders(data.path() + "/ssh-1-3.err"));  // a folder is no temp file
+  EXPECT_EQ(rv::remove_stale_ssh_files(), 3);
+  std::vector<std::string> left = others;
+  left.push_back("ssh-1-3.err");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(sshtest::list_folder(data.path()), left);
+
+  ScopedEnv missing("QEL_VXQBK_CONFIG", (data.path() + "/missing").c_str());
+  EXPECT_EQ(rv::remove_stale_ssh_files(), 0);
+}
+
 TEST(RunSsh, MissingProgramLeavesNoFiles) {
   TempDataFolder data;
   TempFolder empty("nopath");
@@ -458,6 +513,58 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
   EXPECT_TRUE(rv::starts_with(key.out, "askpass=\nrequire= display=:77\nfile=\nerr=" +
                                             data.path() + "/ssh-"))
       << key.out;
+}
+
+// ssh has read the password when its askpass program has answered: the file is gone
+// before the session goes on, however long it lasts.
+TEST(RunSsh, PasswordFileGoneOnceAskpassAnswered) {
+  TempDataFolder data;
+  TempFolder bin("fakessh");
+  write_text(bin.path() + "/ssh",
+             "#!/bin/sh\n"
+             "echo \"answer=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
+             "[ -e \"$QEL_VXQBK_ASKPASS\" ] && echo file=kept || echo file=gone\n",
+             0755);
+  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  rv::Server s = key_server();
+  s.use_password = true;
+  s.password = "secret";
+  const rv::SshResult r = rv::run_ssh(s, "x", "");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "answer=secret\nfile=gone\n");
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+}
+
+// The output file is the program's own: mode 0600 whatever the umask, and a link planted
+// at its name is replaced, never followed. A file that cannot be made starts nothing.
+TEST(RunSsh, OutputFileIsOwnerOnlyAndNeverFollowsALink) {
+  TempDataFolder data;
+  TempFolder bin("fakessh");
+  TempFolder elsewhere("victim");
+  write_text(bin.path() + "/ssh", "#!/bin/sh\nprintf dump\n", 0755);
+  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  const std::string victim = elsewhere.path() + "/victim";
+  write_text(victim, "keep me", 0644);
+  const std::string out = data.path() + "/tienda.dump.part";
+  ASSERT_EQ(::symlink(victim.c_str(), out.c_str()), 0);
+
+  const mode_t saved = ::umask(022);
+  const rv::SshResult r = rv::run_ssh(key_server(), "x", out);
+  ::umask(saved);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(sshtest::mode_of(victim), 0644);
+  EXPECT_FALSE(sshtest::is_link(out));
+  EXPECT_EQ(read_text(out), "dump");
+  EXPECT_EQ(sshtest::mode_of(out), 0600);
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+
+  const std::string nowhere = data.path() + "/no folder/x.part";
+  const rv::SshResult refused = rv::run_ssh(key_server(), "x", nowhere);
+  EXPECT_EQ(refused.exit_code, -1);
+  EXPECT_EQ(refused.err, es_en("No puedo escribir en la carpeta ", "I can't write to the folder ") +
+                             data.path() + "/no folder");
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
 }
 
 // Standard output comes back whole; standard error only up to its first 65536 bytes; the
