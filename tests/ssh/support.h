@@ -1,6 +1,7 @@
 // Small helpers of the SSH tests; the ones every area uses are in tests/support/.
 #pragma once
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@
 #include "support/temp_folder.h"
 
 namespace sshtest {
+
+// A stand-in "ssh" (the shell script given) first on PATH while it lives.
+class FakeSsh {
+ public:
+  explicit FakeSsh(const std::string& script)
+      : path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str()) {
+    write_text(bin_.path() + "/ssh", script, 0755);
+  }
+  const std::string& folder() const { return bin_.path(); }
+
+ private:
+  TempFolder bin_{"fakessh"};
+  ScopedEnv path_;
+};
 
 // The names in a folder, sorted; "" entries never.
 std::vector<std::string> list_folder(const std::string& folder);

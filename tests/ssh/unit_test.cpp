@@ -457,19 +457,15 @@ TEST(RunSsh, UnwritableDataFolderFailsBeforeStarting) {
 // and asks the askpass program the way ssh does.
 TEST(RunSsh, PasswordModeChildEnvironment) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
-  write_text(bin.path() + "/ssh",
-                      "#!/bin/sh\n"
-                      "echo \"askpass=$SSH_ASKPASS\"\n"
-                      "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
-                      "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
-                      "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
-                      "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
-                      "echo \"err=$(readlink /proc/$$/fd/2)\"\n"
-                      "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
-                      "echo oops >&2\nexit 0\n",
-                      0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "echo \"askpass=$SSH_ASKPASS\"\n"
+                       "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
+                       "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
+                       "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
+                       "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
+                       "echo \"err=$(readlink /proc/$$/fd/2)\"\n"
+                       "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
+                       "echo oops >&2\nexit 0\n");
   ScopedEnv display("DISPLAY", ":77");
   rv::Server s = key_server();
   s.use_password = true;
@@ -519,13 +515,9 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
 // before the session goes on, however long it lasts.
 TEST(RunSsh, PasswordFileGoneOnceAskpassAnswered) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
-  write_text(bin.path() + "/ssh",
-             "#!/bin/sh\n"
-             "echo \"answer=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
-             "[ -e \"$QEL_VXQBK_ASKPASS\" ] && echo file=kept || echo file=gone\n",
-             0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "echo \"answer=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
+                       "[ -e \"$QEL_VXQBK_ASKPASS\" ] && echo file=kept || echo file=gone\n");
   rv::Server s = key_server();
   s.use_password = true;
   s.password = "secret";
@@ -539,10 +531,8 @@ TEST(RunSsh, PasswordFileGoneOnceAskpassAnswered) {
 // at its name is replaced, never followed. A file that cannot be made starts nothing.
 TEST(RunSsh, OutputFileIsOwnerOnlyAndNeverFollowsALink) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
   TempFolder elsewhere("victim");
-  write_text(bin.path() + "/ssh", "#!/bin/sh\nprintf dump\n", 0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\nprintf dump\n");
   const std::string victim = elsewhere.path() + "/victim";
   write_text(victim, "keep me", 0644);
   const std::string out = data.path() + "/tienda.dump.part";
@@ -571,14 +561,10 @@ TEST(RunSsh, OutputFileIsOwnerOnlyAndNeverFollowsALink) {
 // exit code is ssh's own.
 TEST(RunSsh, OutputWholeErrorCappedExitCodeKept) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
-  write_text(bin.path() + "/ssh",
-                      "#!/bin/sh\n"
-                      "head -c 300000 /dev/zero | tr '\\0' o\n"
-                      "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
-                      "exit 3\n",
-                      0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "head -c 300000 /dev/zero | tr '\\0' o\n"
+                       "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
+                       "exit 3\n");
   const rv::SshResult r = rv::run_ssh(key_server(), "x", "");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.out, std::string(300000, 'o'));
