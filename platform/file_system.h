@@ -10,7 +10,8 @@ namespace rv::platform {
 
 // The size in bytes of what the path names, or -1 when it cannot be examined.
 int64_t path_size(const std::string& path);
-// Creates one folder; true when it exists afterwards (made now or before).
+// Creates one folder, for its owner alone (0700); true when it exists afterwards (made
+// now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
