@@ -157,11 +157,8 @@ ChildResult run_child(const Child& child) {
 
   // The child's ends and files; closed here as soon as the child holds its copies, so
   // that its end of output is this program's end of file.
-  Fd in_read, in_write, out_file, err_file;
-  Capture captures[2];
-  captures[0].text = &result.out;
-  captures[1].text = &result.err;
-  Fd out_write, err_write;
+  Fd in_read, in_write, out_write, err_write, out_file, err_file;
+  Capture captures[2] = {{Fd(), &result.out}, {Fd(), &result.err}};
 
   if (child.out == Output::file && !(out_file = new_output_file(child.out_path))) {
     result.refused = child.out_path;
