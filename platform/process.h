@@ -42,7 +42,8 @@ struct ChildResult {
   int exit_code = -1;
   std::string refused;          // the output file that could not be created; "" when
                                 // none was refused (nothing is started after a refusal)
-  bool over_limit = false;      // a captured stream passed capture_limit; the child was killed
+  bool over_limit = false;      // a captured stream passed capture_limit (or memory ran
+                                // out holding it); the child was killed
   std::string out;              // standard output, when captured (with standard error
                                 // too for Output::with_stdout)
   std::string err;              // standard error, when captured on its own

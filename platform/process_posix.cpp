@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <new>
 
 #include "platform/posix_io.h"
 #include "platform/spawn_posix.h"
@@ -195,7 +196,14 @@ ChildResult run_child(const Child& child) {
   if (pid < 0) return result;
   result.started = true;
 
-  if (!exchange(in_write, child.input, captures, child.capture_limit)) {
+  bool within_limit = true;
+  try {
+    within_limit = exchange(in_write, child.input, captures, child.capture_limit);
+  } catch (const std::bad_alloc&) {
+    // No room for what it writes: as past the limit, and the child is still reaped.
+    within_limit = false;
+  }
+  if (!within_limit) {
     result.over_limit = true;
     ::kill(static_cast<pid_t>(pid), SIGKILL);
   }
