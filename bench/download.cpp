@@ -72,12 +72,12 @@ double program_download(const fake::Panel& panel, const std::string& folder) {
 
 double curl_download(const fake::Panel& panel, const std::string& folder) {
   const std::string out = folder + "/plain.zip";
-  rv::platform::ChildSpec spec;
-  spec.argv = {"curl", "-sS", "-o", out, "-H", "Authorization: Bearer " + fake::kToken,
+  rv::platform::Child curl;
+  curl.argv = {"curl", "-sS", "-o", out, "-H", "Authorization: Bearer " + fake::kToken,
                "-H", "Accept: application/json", "-A", "VelmoraStudio-VantoryBackups/1.0",
                panel.http() + "/api/backups/9/download/"};
   const auto start = std::chrono::steady_clock::now();
-  const int code = rv::platform::wait_child(rv::platform::start_child(spec));
+  const int code = rv::platform::run_child(curl).exit_code;
   const double took = seconds_since(start);
   if (code != 0 || rv::file_size(out) != kSize) {
     std::fprintf(stderr, "curl -o failed: exit %d\n", code);

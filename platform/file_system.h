@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rv::platform {
 
 // The size in bytes of what the path names, or -1 when it cannot be examined.
 int64_t file_size(const std::string& path);
-// Creates one folder; true when it exists afterwards (made now or before).
+// Creates one folder, for its owner alone (0700); true when it exists afterwards (made
+// now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
+// The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
+std::vector<std::string> folder_entries(const std::string& folder);
 // The running executable's full path; "" when it cannot be found.
 std::string exe_path();
 

@@ -1,5 +1,6 @@
-// Starting outside programs (curl, ssh) with their standard descriptors wired to
-// pipes or files. No shell is involved: the argument list is the child's argv.
+// Running outside programs (curl, ssh) to their end. A caller describes the child and
+// gets its exit code and what it wrote; it never handles a descriptor. No shell is
+// involved: the argument list is the child's argv.
 #pragma once
 
 #include <cstddef>
@@ -8,32 +9,54 @@
 
 namespace rv::platform {
 
-struct ChildSpec {
-  std::vector<std::string> argv;  // argv[0] is searched on PATH
-  bool own_env = false;           // false: the program's own environment
-  std::vector<std::string> env;   // "NAME=value" entries, used when own_env
-  int in = -1;                    // descriptors for the child's 0, 1 and 2;
-  int out = -1;                   // -1 means /dev/null
-  int err = -1;
+// Where one of the child's output streams goes.
+enum class Output {
+  discard,      // the null device
+  capture,      // into the result's text
+  file,         // into a new file of the program's own (see Child::out_path)
+  with_stdout,  // standard error only: wherever standard output goes, in the order written
 };
 
-// Starts the child. It gets exactly the three standard descriptors and nothing else.
-// Returns its process id, or -1 when it could not be started (not on PATH, say).
-long start_child(const ChildSpec& spec);
+struct Child {
+  std::vector<std::string> argv;   // argv[0] is searched on PATH
+  bool inherit_env = true;         // true: the program's own environment
+  std::vector<std::string> env;    // "NAME=value" entries, used when !inherit_env
+  std::string input;               // its standard input, then end of file; "": the null device
+  Output out = Output::discard;
+  std::string out_path;            // for Output::file
+  Output err = Output::discard;
+  std::string err_path;            // for Output::file
+  // The most bytes kept of each captured stream; 0: no limit. A child that writes more
+  // is killed at once and the result says so.
+  size_t capture_limit = 0;
+};
 
-// Waits for the child without a time limit: its exit status, 128 plus the signal
-// number when a signal ended it, or -1 when waiting failed.
-int wait_child(long pid);
+// An output file is created anew: whatever stands at the path is removed first (a link
+// itself, never what it points to), and the file is then created exclusively, never
+// through a link, with mode 0600 whatever the umask. It stays when the child has ended.
 
-// A pipe whose two ends are close-on-exec. False when it cannot be made.
-bool open_pipe(int fds[2]);
+struct ChildResult {
+  bool started = false;          // false: not on PATH, an output file refused, no pipe
+  // The exit status, 128 plus the signal number when a signal ended the child; -1 when
+  // it was not started or its status could not be had.
+  int exit_code = -1;
+  std::string refused;          // the output file that could not be created; "" when
+                                // none was refused (nothing is started after a refusal)
+  bool over_limit = false;      // a captured stream passed capture_limit (or memory ran
+                                // out holding it); the child was killed
+  std::string out;              // standard output, when captured (with standard error
+                                // too for Output::with_stdout)
+  std::string err;              // standard error, when captured on its own
+};
 
-// Writes every byte, retrying short writes. False on an error (a reader that has
-// gone gives EPIPE here, never SIGPIPE).
-bool write_all(int fd, const char* data, size_t size);
+// Starts the child, feeds its input, collects its captured output and waits for its
+// end, without a time limit. The child gets exactly its three standard streams and no
+// other descriptor of this program, so a child started on another thread at the same
+// time never holds this one's pipes open.
+ChildResult run_child(const Child& child);
 
-// Appends what the descriptor yields, in 8 KiB blocks, until end of file or an error.
-void read_all(int fd, std::string& out);
+// Writes the text to the program's own standard output, whole; false on an error.
+bool write_standard_output(const std::string& text);
 
 // The program's environment as "NAME=value" entries.
 std::vector<std::string> environment();

@@ -1,17 +1,25 @@
 #include "platform/process.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <new>
+
+#include "platform/posix_io.h"
+#include "platform/spawn_posix.h"
 
 extern char** environ;
 
 namespace rv::platform {
 namespace {
+
+using posix_io::Fd;
 
 // A write to a pipe whose reader has gone must come back as EPIPE, not end the program.
 void ignore_sigpipe_once() {
@@ -25,6 +33,70 @@ std::vector<char*> c_strings(const std::vector<std::string>& items) {
   for (const auto& s : items) out.push_back(const_cast<char*>(s.c_str()));
   out.push_back(nullptr);
   return out;
+}
+
+bool make_pipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (!open_pipe(fds)) return false;
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
+  return true;
+}
+
+Fd new_output_file(const std::string& path) {
+  ::unlink(path.c_str());
+  return posix_io::create_new_file(path, 0600);
+}
+
+// One captured stream: appended to `text` up to the limit.
+struct Capture {
+  Fd fd;
+  std::string* text = nullptr;
+};
+
+// Feeds the input and drains the captured streams together, so a child that writes
+// much before it has read all its input never stalls against this program. False when
+// a stream passed the limit.
+bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2], size_t limit) {
+  size_t written = 0;
+  if (input_fd) ::fcntl(input_fd.get(), F_SETFL, ::fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
+  char block[65536];
+  for (;;) {
+    pollfd fds[3];
+    int count = 0;
+    if (input_fd) fds[count++] = {input_fd.get(), POLLOUT, 0};
+    for (Capture& c : captures)
+      if (c.fd) fds[count++] = {c.fd.get(), POLLIN, 0};
+    if (count == 0) return true;
+    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // nothing more can be exchanged; the child's end still comes
+    }
+    for (int i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (input_fd && fds[i].fd == input_fd.get()) {
+        const ssize_t n = ::write(input_fd.get(), input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        // A failed write means the child has stopped reading; its output tells why.
+        if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size())
+          input_fd.reset();
+        continue;
+      }
+      for (Capture& c : captures) {
+        if (!c.fd || fds[i].fd != c.fd.get()) continue;
+        const ssize_t n = posix_io::read_some(c.fd.get(), block, sizeof block);
+        if (n <= 0) {
+          c.fd.reset();
+          continue;
+        }
+        c.text->append(block, static_cast<size_t>(n));
+        if (limit != 0 && c.text->size() > limit) {
+          c.text->resize(limit);
+          return false;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -79,28 +151,72 @@ int wait_child(long pid) {
 
 bool open_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 
-bool write_all(int fd, const char* data, size_t size) {
+ChildResult run_child(const Child& child) {
+  ChildResult result;
+  if (child.argv.empty()) return result;
   ignore_sigpipe_once();
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
+
+  // The child's ends and files; closed here as soon as the child holds its copies, so
+  // that its end of output is this program's end of file.
+  Fd in_read, in_write, out_write, err_write, out_file, err_file;
+  Capture captures[2] = {{Fd(), &result.out}, {Fd(), &result.err}};
+
+  if (child.out == Output::file && !(out_file = new_output_file(child.out_path))) {
+    result.refused = child.out_path;
+    return result;
   }
-  return true;
+  if (child.err == Output::file && !(err_file = new_output_file(child.err_path))) {
+    result.refused = child.err_path;
+    return result;
+  }
+  if (!child.input.empty() && !make_pipe(in_read, in_write)) return result;
+  if (child.out == Output::capture && !make_pipe(captures[0].fd, out_write)) return result;
+  if (child.err == Output::capture && !make_pipe(captures[1].fd, err_write)) return result;
+
+  ChildSpec spec;
+  spec.argv = child.argv;
+  spec.own_env = !child.inherit_env;
+  spec.env = child.env;
+  spec.in = in_read.get();
+  spec.out = child.out == Output::capture ? out_write.get()
+             : child.out == Output::file  ? out_file.get()
+                                          : -1;
+  switch (child.err) {
+    case Output::discard: spec.err = -1; break;
+    case Output::capture: spec.err = err_write.get(); break;
+    case Output::file: spec.err = err_file.get(); break;
+    case Output::with_stdout: spec.err = spec.out; break;
+  }
+  const long pid = start_child(spec);
+  in_read.reset();
+  out_write.reset();
+  err_write.reset();
+  out_file.reset();
+  err_file.reset();
+  if (pid < 0) return result;
+  result.started = true;
+
+  bool within_limit = true;
+  try {
+    within_limit = exchange(in_write, child.input, captures, child.capture_limit);
+  } catch (const std::bad_alloc&) {
+    // No room for what it writes: as past the limit, and the child is still reaped.
+    within_limit = false;
+  }
+  if (!within_limit) {
+    result.over_limit = true;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  in_write.reset();
+  captures[0].fd.reset();
+  captures[1].fd.reset();
+  result.exit_code = wait_child(pid);
+  return result;
 }
 
-void read_all(int fd, std::string& out) {
-  char block[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    out.append(block, static_cast<size_t>(n));
-  }
+bool write_standard_output(const std::string& text) {
+  ignore_sigpipe_once();
+  return posix_io::write_all(STDOUT_FILENO, text.data(), text.size());
 }
 
 std::vector<std::string> environment() {

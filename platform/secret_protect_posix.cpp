@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
+
+#include "platform/posix_io.h"
 
 namespace rv::platform {
 namespace {
@@ -19,12 +20,9 @@ const char* const key_name = ".protect-key";
 // Serialises key creation within the process, so that two threads never put different
 // keys in place one after the other.
 std::mutex key_mutex;
-std::atomic<unsigned> temp_serial{0};
 
 std::string key_path(const std::string& folder) {
-  if (folder.empty()) return key_name;
-  const char last = folder.back();
-  return last == '/' ? folder + key_name : folder + "/" + key_name;
+  return folder.empty() ? key_name : posix_io::join_path(folder, key_name);
 }
 
 bool sodium_ready() {
@@ -41,20 +39,14 @@ KeyFile read_key(const std::string& path, std::string& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? KeyFile::missing : KeyFile::unreadable;
   char buffer[crypto_secretbox_KEYBYTES + 1];
-  size_t got = 0;
-  bool failed = false;
-  while (got < sizeof buffer) {
-    const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const ssize_t got = posix_io::read_full(fd, buffer, sizeof buffer);
   ::close(fd);
-  const KeyFile found = failed ? KeyFile::unreadable
-                        : got == crypto_secretbox_KEYBYTES ? KeyFile::key
-                                                           : KeyFile::no_key;
-  if (found == KeyFile::key) key.assign(buffer, got);
+  KeyFile found = KeyFile::no_key;
+  if (got < 0)
+    found = KeyFile::unreadable;
+  else if (static_cast<size_t>(got) == crypto_secretbox_KEYBYTES)
+    found = KeyFile::key;
+  if (found == KeyFile::key) key.assign(buffer, static_cast<size_t>(got));
   sodium_memzero(buffer, sizeof buffer);
   return found;
 }
@@ -64,29 +56,11 @@ KeyFile read_key(const std::string& path, std::string& key) {
 // `replace`, else only where none exists (another process may have won the race; its
 // key is then the one on disk).
 void install_key(const std::string& path, bool replace) {
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(temp_serial.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return;
   unsigned char key[crypto_secretbox_KEYBYTES];
   crypto_secretbox_keygen(key);
-  bool ok = ::fchmod(fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < sizeof key) {
-    const ssize_t n = ::write(fd, key + done, sizeof key - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
+  posix_io::put_file(path, reinterpret_cast<const char*>(key), sizeof key, 0600,
+                     replace ? posix_io::Put::replace : posix_io::Put::only_if_absent);
   sodium_memzero(key, sizeof key);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && replace) {
-    if (::rename(temp.c_str(), path.c_str()) == 0) return;
-  } else if (ok) {
-    ::link(temp.c_str(), path.c_str());
-  }
-  ::unlink(temp.c_str());
 }
 
 // The folder's key, read from disk at every use: a key file replaced behind the

@@ -132,7 +132,11 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
   // run_curl directly rather than perform_request: the download also needs curl's exit
   // code, to tell a body cut short from a whole one when the panel gave no size.
   std::string output;
-  const int32_t exit_code = run_curl(curl_config(get), output);
+  const int32_t exit_code = run_curl(curl_config(get), output, part);
+  if (exit_code == kCurlFileRefused) {
+    emit_error(emit, job, format(texts().job_cannot_save, {path}));
+    return;
+  }
   Response r = parse_curl_output(output, exit_code);
 
   if (r.status != 200) {

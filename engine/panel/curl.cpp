@@ -1,7 +1,5 @@
 #include "engine/panel/curl.h"
 
-#include <unistd.h>
-
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/process.h"
@@ -32,48 +30,43 @@ std::string curl_config(const Request& r) {
   else
     c += "speed-limit = 1\nspeed-time = 300\n";
   c += "user-agent = " + curl_quote("VelmoraStudio-VantoryBackups/1.0") + "\n";
-  if (!r.output.empty()) c += "output = " + curl_quote(r.output) + "\n";
   // The two characters \ and n stay literal: curl's reader turns them into a line feed,
-  // so the status is always the last line of the output.
-  c += "write-out = \"\\n%{http_code}\"\n";
+  // so the status is always the last line of the output. A download's standard output
+  // is its file, so there the status goes to standard error instead.
+  c += "write-out = \"";
+  if (!r.output.empty()) c += "%{stderr}";
+  c += "\\n%{http_code}\"\n";
   return c;
 }
 
-int32_t run_curl(const std::string& config, std::string& out) {
+int32_t run_curl(const std::string& config, std::string& out, const std::string& output_path) {
   out.clear();
-  int output[2], input[2];
-  if (!platform::open_pipe(output)) return -1;
-  if (!platform::open_pipe(input)) {
-    close(output[0]);
-    close(output[1]);
-    return -1;
+  platform::Child curl;
+  curl.argv = {"curl", "-K", "-"};
+  curl.input = config;
+  if (output_path.empty()) {
+    curl.out = platform::Output::capture;
+    curl.err = platform::Output::with_stdout;
+  } else {
+    curl.out = platform::Output::file;
+    curl.out_path = output_path;
+    curl.err = platform::Output::capture;
   }
-  platform::ChildSpec spec;
-  spec.argv = {"curl", "-K", "-"};
-  spec.in = input[0];
-  spec.out = output[1];
-  spec.err = output[1];
-  const long pid = platform::start_child(spec);
-  // The child's ends must go at once: a copy held here would keep the output pipe open
-  // after curl has ended.
-  close(output[1]);
-  close(input[0]);
-  if (pid < 0) {
-    close(output[0]);
-    close(input[1]);
-    return -1;
-  }
-  // A failed write means curl has ended already; its output and exit code tell why.
-  platform::write_all(input[1], config.data(), config.size());
-  close(input[1]);
-  platform::read_all(output[0], out);
-  close(output[0]);
-  const int code = platform::wait_child(pid);
-  return code < 0 ? 1 : code;
+  curl.capture_limit = kAnswerLimit;
+  platform::ChildResult done = platform::run_child(curl);
+  if (!done.refused.empty()) return kCurlFileRefused;
+  if (!done.started) return kCurlNotStarted;
+  if (done.over_limit) return kCurlAnswerTooLarge;
+  out = std::move(output_path.empty() ? done.out : done.err);
+  return done.exit_code < 0 ? 1 : done.exit_code;
 }
 
 Response parse_curl_output(const std::string& text, int32_t exit_code) {
   Response r;
+  if (exit_code == kCurlAnswerTooLarge) {
+    r.status = 200;
+    return r;
+  }
   const size_t lf = text.rfind('\n');
   const std::string status_text = trim(lf == std::string::npos ? text : text.substr(lf + 1));
   if (lf != std::string::npos) r.body = text.substr(0, lf);
@@ -107,11 +100,6 @@ Response perform_request(const Request& request) {
   std::string out;
   const int32_t code = run_curl(curl_config(request), out);
   return parse_curl_output(out, code);
-}
-
-std::atomic<int32_t>& temp_counter() {
-  static std::atomic<int32_t> counter{0};
-  return counter;
 }
 
 }  // namespace rv

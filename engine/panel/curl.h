@@ -3,7 +3,7 @@
 // secret ever appears on a command line or on disk.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +15,8 @@ struct Request {
   std::string method = "GET";
   std::string path;          // below the address, beginning with "/api/"
   std::string body;          // form body; sent when not empty, and always for "POST"
-  std::string output;        // file that receives the body (downloads); empty: in memory
+  std::string output;        // file that receives the body (downloads), created anew by
+                             // the program (mode 0600, never through a link); empty: in memory
   int32_t max_time = 60;     // whole-transfer limit in seconds; <= 0: slow-transfer abort only
 };
 
@@ -28,22 +29,34 @@ struct Response {
 // The value in double quotes, backslash-escaped, line breaks dropped.
 std::string curl_quote(const std::string& text);
 
-// The whole configuration text for one request, one option per LF-ended line.
+// The whole configuration text for one request, one option per LF-ended line. A
+// download's body goes to curl's standard output, which run_curl points at the file;
+// its status line then goes to standard error, after any error text.
 std::string curl_config(const Request& request);
 
-// Runs curl with the configuration on its standard input; `out` receives its standard
-// output and standard error together, in the order written. Returns curl's exit code,
-// -1 when curl cannot be started.
-int32_t run_curl(const std::string& config, std::string& out);
+// The most an answer read into memory may hold: far above any real listing, far below
+// what would exhaust memory. A longer answer is not read on; curl is stopped.
+constexpr size_t kAnswerLimit = size_t{64} << 20;
 
-// Splits curl's combined output into body, HTTP status and error text.
+// run_curl's results beside curl's own exit codes.
+constexpr int32_t kCurlNotStarted = -1;       // curl cannot be started
+constexpr int32_t kCurlFileRefused = -2;      // the download's file could not be created
+constexpr int32_t kCurlAnswerTooLarge = -3;   // more than kAnswerLimit came; curl was stopped
+
+// Runs curl with the configuration on its standard input. Without an output path, `out`
+// receives its standard output and standard error together, in the order written; with
+// one, standard output goes into that file (created anew, mode 0600, never through a
+// link) and `out` receives standard error. Returns curl's exit code or one of the codes
+// above (`out` then empty).
+int32_t run_curl(const std::string& config, std::string& out,
+                 const std::string& output_path = "");
+
+// Splits curl's combined output into body, HTTP status and error text. An answer too
+// large to read reads as a 200 whose body cannot be understood (empty), so that every
+// request reports it as an answer it cannot read.
 Response parse_curl_output(const std::string& text, int32_t exit_code);
 
 // curl_config, run_curl and parse_curl_output in a row.
 Response perform_request(const Request& request);
-
-// Process-wide counter that keeps concurrent runs' temporary file names apart; take a
-// number with temp_counter().fetch_add(1).
-std::atomic<int32_t>& temp_counter();
 
 }  // namespace rv

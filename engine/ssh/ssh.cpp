@@ -1,14 +1,12 @@
 #include "engine/ssh/ssh.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "engine/environment_names.h"
-#include "engine/panel/curl.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
+#include "engine/store/temp_counter.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 
 namespace rv {
@@ -21,9 +19,42 @@ void add_option(std::vector<std::string>& args, const std::string& option) {
   args.push_back(option);
 }
 
-// A file for the child's output: created or emptied; readable by others while written.
-int open_output(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// ssh expands "%" tokens in file options; a path is meant as written.
+std::string without_tokens(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+// The folder a file path lies in.
+std::string folder_part(const std::string& path) {
+  const size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? "." : path.substr(0, at);
+}
+
+bool all_digits(const std::string& text, size_t from, size_t to) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// run_ssh's temporary files: "ssh-<seconds>-<number>" with ".pw" or ".err".
+bool is_ssh_temp_name(const std::string& name) {
+  size_t end = 0;
+  if (ends_with(name, ".pw"))
+    end = name.size() - 3;
+  else if (ends_with(name, ".err"))
+    end = name.size() - 4;
+  else
+    return false;
+  if (!starts_with(name, "ssh-")) return false;
+  const size_t dash = name.find('-', 4);
+  return dash != std::string::npos && dash < end && all_digits(name, 4, dash) &&
+         all_digits(name, dash + 1, end);
 }
 
 }  // namespace
@@ -34,7 +65,8 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   add_option(args, "ServerAliveInterval=30");
   add_option(args, "ServerAliveCountMax=4");
   add_option(args, "StrictHostKeyChecking=accept-new");
-  add_option(args, "UserKnownHostsFile=\"" + join_path(data_folder(), "known_hosts") + "\"");
+  add_option(args, "UserKnownHostsFile=\"" +
+                         without_tokens(join_path(data_folder(), "known_hosts")) + "\"");
   add_option(args, "LogLevel=ERROR");
   if (server.use_password) {
     add_option(args, "PreferredAuthentications=password,keyboard-interactive");
@@ -55,27 +87,6 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   return args;
 }
 
-std::wstring quote_arg(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"')
-      out.append(backslashes * 2 + 1, L'\\');
-    else
-      out.append(backslashes, L'\\');
-    backslashes = 0;
-    out.push_back(c);
-  }
-  out.append(backslashes * 2, L'\\');
-  out.push_back(L'"');
-  return out;
-}
-
 std::string ssh_program() { return "ssh"; }
 
 SshResult run_ssh(const Server& server, const std::string& command,
@@ -89,55 +100,45 @@ SshResult run_ssh(const Server& server, const std::string& command,
   const std::string err_path = stem + ".err";
   const std::string pw_path = stem + ".pw";
 
-  platform::ChildSpec spec;
+  platform::Child ssh;
   if (server.use_password) {
     if (!write_protected_file(pw_path, server.password + "\n")) {
       remove_file(pw_path);
       result.err = format(texts().job_folder_unwritable, {folder});
       return result;
     }
-    spec.own_env = true;
-    spec.env = platform::environment();
-    platform::set_env_entry(spec.env, "SSH_ASKPASS", exe_path());
-    platform::set_env_entry(spec.env, "SSH_ASKPASS_REQUIRE", "force");
-    platform::set_env_entry(spec.env, "DISPLAY", ":0");
-    platform::set_env_entry(spec.env, env::askpass, pw_path);
+    ssh.inherit_env = false;
+    ssh.env = platform::environment();
+    platform::set_env_entry(ssh.env, "SSH_ASKPASS", exe_path());
+    platform::set_env_entry(ssh.env, "SSH_ASKPASS_REQUIRE", "force");
+    platform::set_env_entry(ssh.env, "DISPLAY", ":0");
+    platform::set_env_entry(ssh.env, env::askpass, pw_path);
   }
 
-  spec.argv.push_back(ssh_program());
-  for (auto& arg : ssh_args(server, command)) spec.argv.push_back(std::move(arg));
-
-  int pipe_fds[2] = {-1, -1};
-  int out_fd = -1;
+  ssh.argv.push_back(ssh_program());
+  for (auto& arg : ssh_args(server, command)) ssh.argv.push_back(std::move(arg));
   if (output_path.empty()) {
-    if (platform::open_pipe(pipe_fds)) out_fd = pipe_fds[1];
+    ssh.out = platform::Output::capture;
   } else {
-    out_fd = open_output(output_path);
+    ssh.out = platform::Output::file;
+    ssh.out_path = output_path;
   }
-  const int err_fd = open_output(err_path);
+  ssh.err = platform::Output::file;
+  ssh.err_path = err_path;
 
-  long pid = -1;
-  if (out_fd >= 0 && err_fd >= 0) {
-    spec.out = out_fd;
-    spec.err = err_fd;
-    pid = platform::start_child(spec);
+  platform::ChildResult done = platform::run_child(ssh);
+  if (done.started) {
+    result.exit_code = done.exit_code < 0 ? 255 : done.exit_code;
+    result.out = std::move(done.out);
   }
-  // The child holds its own copies; the write end must go here for end-of-file.
-  if (out_fd >= 0) ::close(out_fd);
-  if (err_fd >= 0) ::close(err_fd);
-
-  if (pid > 0) {
-    if (pipe_fds[0] >= 0) platform::read_all(pipe_fds[0], result.out);
-    const int code = platform::wait_child(pid);
-    result.exit_code = code < 0 ? 255 : code;
-  }
-  if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
 
   std::string err;
   if (read_file(err_path, err, kErrLimit)) {
     if (err.size() > kErrLimit) err.resize(kErrLimit);
     result.err = err;
   }
+  if (!done.refused.empty())
+    result.err = format(texts().job_folder_unwritable, {folder_part(done.refused)});
   remove_file(err_path);
   if (server.use_password) remove_file(pw_path);
   return result;
@@ -145,9 +146,20 @@ SshResult run_ssh(const Server& server, const std::string& command,
 
 int32_t askpass_reply(const std::string& path) {
   std::string text = read_protected_file(path);
+  // ssh asks once; the password need not outlive the answer. Only a file named as
+  // run_ssh names its own is removed, whatever the variable points at.
+  if (is_ssh_temp_name(base_name(path)) && ends_with(path, ".pw")) remove_file(path);
   if (!ends_with(text, "\n")) text += "\n";
-  platform::write_all(STDOUT_FILENO, text.data(), text.size());
+  platform::write_standard_output(text);
   return 0;
+}
+
+int32_t remove_stale_ssh_files() {
+  const std::string folder = data_folder();
+  int32_t removed = 0;
+  for (const std::string& name : platform::folder_entries(folder))
+    if (is_ssh_temp_name(name) && remove_file(join_path(folder, name))) ++removed;
+  return removed;
 }
 
 std::string shell_quote(const std::string& text) {

@@ -21,22 +21,25 @@ struct SshResult {
 // user or host text can be read as an option.
 std::vector<std::string> ssh_args(const Server& server, const std::string& command);
 
-// One argument as it stands inside a Windows command line (blank, tab or double quote
-// cause quoting; backslashes doubled only where a quote follows them).
-std::wstring quote_arg(const std::wstring& arg);
-
 // The program run_ssh starts, searched on PATH.
 std::string ssh_program();
 
 // Runs ssh with the remote command and waits for it. With an output path, standard
-// output goes into that file (created or emptied) and `out` stays empty. The server's
+// output goes into that file (created anew: mode 0600, never through a link planted at
+// the path) and `out` stays empty. The server's
 // password must already be in `password` when it logs in with one.
 SshResult run_ssh(const Server& server, const std::string& command,
                   const std::string& output_path);
 
-// The askpass side: writes the password file's text, LF-ended, to standard output.
-// Always returns 0.
+// The askpass side: writes the password file's text, LF-ended, to standard output, and
+// removes the file when it is one of run_ssh's own (ssh asks once). Always returns 0.
 int32_t askpass_reply(const std::string& path);
+
+// Removes run_ssh's temporary files (ssh-<seconds>-<number>.pw and .err) that a run
+// ended without its clean-up (a crash, a kill) left in the data folder. For the start
+// of the program, before any run: a running ssh's files are among them. Returns how
+// many were removed.
+int32_t remove_stale_ssh_files();
 
 // POSIX single quoting: 'it'\''s'.
 std::string shell_quote(const std::string& text);

@@ -40,9 +40,6 @@ bool create_folders(const std::string& folder);
 // Creates the folder a file path lies in, with its missing parents.
 bool create_parent_folders(const std::string& file_path);
 
-// UTF-8 to UTF-16 code units (a surrogate pair for characters beyond U+FFFF). A byte
-// that does not start a valid sequence stands for itself (Latin-1).
-std::wstring widen(const std::string& text);
 // The full path of the running executable.
 std::string exe_path();
 // history.log in the data folder.

@@ -9,6 +9,7 @@
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
 #include "platform/paths.h"
+#include "platform/wide_text.h"
 #include "platform/write_fault.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -205,21 +206,22 @@ TEST(Files, RemoveAndRename) {
 }
 
 TEST(Files, WidenGivesUtf16Units) {
-  EXPECT_EQ(rv::widen(""), L"");
-  EXPECT_EQ(rv::widen("abc"), L"abc");
-  const std::wstring accented = rv::widen("Documents\\Respaldos ñé");
+  EXPECT_EQ(rv::platform::widen(""), L"");
+  EXPECT_EQ(rv::platform::widen("abc"), L"abc");
+  const std::wstring accented = rv::platform::widen("Documents\\Respaldos ñé");
   EXPECT_EQ(accented.size(), 22u);
   EXPECT_EQ(accented[20], static_cast<wchar_t>(0xF1));
   EXPECT_EQ(accented[21], static_cast<wchar_t>(0xE9));
-  EXPECT_EQ(rv::widen("\xE2\x82\xAC"), std::wstring(1, static_cast<wchar_t>(0x20AC)));
+  EXPECT_EQ(rv::platform::widen("\xE2\x82\xAC"), std::wstring(1, static_cast<wchar_t>(0x20AC)));
   // Beyond the basic plane: a surrogate pair.
-  const std::wstring emoji = rv::widen("\xF0\x9F\x98\x80");
+  const std::wstring emoji = rv::platform::widen("\xF0\x9F\x98\x80");
   ASSERT_EQ(emoji.size(), 2u);
   EXPECT_EQ(emoji[0], static_cast<wchar_t>(0xD83D));
   EXPECT_EQ(emoji[1], static_cast<wchar_t>(0xDE00));
   // Invalid bytes stand for themselves; the text after them is intact.
-  EXPECT_EQ(rv::widen("a\xFF" "b"), (std::wstring{L'a', static_cast<wchar_t>(0xFF), L'b'}));
-  EXPECT_EQ(rv::widen("\xC3"), std::wstring(1, static_cast<wchar_t>(0xC3)));
+  EXPECT_EQ(rv::platform::widen("a\xFF" "b"),
+            (std::wstring{L'a', static_cast<wchar_t>(0xFF), L'b'}));
+  EXPECT_EQ(rv::platform::widen("\xC3"), std::wstring(1, static_cast<wchar_t>(0xC3)));
 }
 
 TEST(Files, ExePathIsThisTestBinary) {

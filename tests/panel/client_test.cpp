@@ -7,6 +7,7 @@
 
 #include "engine/panel/curl.h"
 #include "engine/panel/panel.h"
+#include "engine/store/temp_counter.h"
 #include "engine/text/texts.h"
 #include "support/build_language.h"
 
@@ -53,8 +54,7 @@ TEST(CurlConfig, DownloadRequest) {
             "speed-limit = 1\n"
             "speed-time = 300\n"
             "user-agent = \"VelmoraStudio-VantoryBackups/1.0\"\n"
-            "output = \"C:\\\\Users\\\\x\\\\a.zip.part\"\n"
-            "write-out = \"\\n%{http_code}\"\n");
+            "write-out = \"%{stderr}\\n%{http_code}\"\n");
 }
 
 TEST(CurlConfig, QuotingAndEdgeLines) {

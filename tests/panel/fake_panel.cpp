@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/text/text.h"
-#include "platform/process.h"
+#include "platform/spawn_posix.h"
 #include "support/file_text.h"
 #include "support/run_child.h"
 #include "support/temp_folder.h"

@@ -14,6 +14,8 @@ A route's answers are used in turn, the last one repeating; the counters start a
 whenever the configuration's text changes. An answer is an object with:
   status        HTTP status (default 200)
   json          any JSON value, sent as the body
+  pad           N blanks sent before the JSON value (an answer of any size, sent
+                without holding it; no Content-Length, the end of the connection ends it)
   body          a text body (with content_type, default text/plain)
   file          a file to send as the body; generate: N makes and sends an N-byte file
   length        the Content-Length to promise (to cut a body short)
@@ -137,6 +139,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_file(status, generated_file(answer["generate"]), answer)
         if "file" in answer:
             return self.send_file(status, answer["file"], answer)
+        if "pad" in answer:
+            return self.send_padded(status, answer["pad"], json.dumps(answer.get("json")))
         if "json" in answer:
             data = json.dumps(answer["json"]).encode("utf-8")
             kind = "application/json"
@@ -164,6 +168,19 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(data[at:at + step])
             self.wfile.flush()
             time.sleep(0.1)
+
+    def send_padded(self, status, size, value):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.end_headers()
+        block = b" " * (1 << 20)
+        try:
+            while size > 0:
+                self.wfile.write(block[: min(size, len(block))])
+                size -= len(block)
+            self.wfile.write(value.encode("utf-8"))
+        except OSError:
+            pass  # the client stopped reading, as it should past its limit
 
     def send_file(self, status, path, answer):
         size = os.path.getsize(path)

@@ -3,18 +3,25 @@
 // resolve, and two requests at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/panel/curl.h"
 #include "engine/panel/panel.h"
+#include "engine/runner.h"
+#include "engine/store/files.h"
 #include "engine/text/texts.h"
 #include "fake_panel.h"
 #include "platform/process.h"
 #include "support/build_language.h"
+#include "support/file_text.h"
 #include "support/free_port.h"
 #include "support/run_child.h"
 #include "support/scoped_env.h"
@@ -256,6 +263,114 @@ TEST(PanelTransport, TwoRequestsAtOnce) {
   EXPECT_EQ(long_answer.body, "[\"long\"]");
   EXPECT_GE(long_s, 2.0);
   EXPECT_LT(short_s, 1.5) << "the short request waited for the long one";
+}
+
+// An answer past the limit is not read on: curl is stopped, the listing fails as an
+// answer that cannot be read, and memory stays near the limit. Padding keeps the JSON
+// valid, so only its size is at fault; the panel offers half a gigabyte of it.
+TEST(PanelTransport, HugeAnswerIsRefusedWithinBoundedMemory) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/",
+                        {"{\"pad\": " + std::to_string(512 << 20) + ", \"json\": " + kInstances + "}"}));
+  const auto start = std::chrono::steady_clock::now();
+  const rv::Ev ev = rv::list_instances(panel.http(), fake::kToken);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(ev.text, spanish() ? "El panel contestó algo que no entiendo"
+                               : "The panel answered something I don't understand");
+  EXPECT_TRUE(ev.rows.empty());
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss / 1024, 200) << "MiB at the peak";
+  EXPECT_LT(seconds, 20.0);
+}
+
+int mode_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// A downloaded backup is its owner's alone under a umask that would let others read it,
+// the folders the job makes are too, a folder that was there keeps its mode, and a link
+// planted at the partial file's name is never followed.
+TEST(PanelTransport, DownloadIsOwnerOnlyAndNeverFollowsALink) {
+  Panel& panel = Panel::get();
+  panel.set(Script()
+                .on("GET /api/backups/?instance=acme",
+                    {fake::json(200, R"([{"id": 9, "instance": "acme", "filename": "acme_24.zip",
+                                          "created_at": "2026-11-24T03:00:00+01:00", "file_size": 2048}])")})
+                .on("GET /api/backups/9/download/", {fake::file(2048)}));
+  const std::string root = fake::temp_folder("modes");
+  const std::string victim = root + "/victim";
+  ASSERT_TRUE(write_text(victim, "keep me", 0644));
+
+  struct Case {
+    const char* what;
+    std::string folder;  // the backup folder
+    bool existing;       // made before the job (mode 0751), with a link at the partial name
+  } cases[] = {{"new folders", root + "/new/backups", false},
+               {"shared folder, planted link", root + "/shared", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = c.folder + "/acme";
+    if (c.existing) {
+      ASSERT_TRUE(rv::create_folders(dir));
+      ASSERT_EQ(::chmod(c.folder.c_str(), 0751), 0);
+      ASSERT_EQ(::chmod(dir.c_str(), 0751), 0);
+      ASSERT_EQ(::symlink(victim.c_str(), (dir + "/acme_24.zip.part").c_str()), 0);
+    }
+    rv::Runner runner;
+    runner.base = panel.http();
+    runner.token = fake::kToken;
+    runner.folder = c.folder;
+    runner.jobs = {rv::Job{5, "acme", 0}};
+    std::vector<rv::Ev> events;
+    std::atomic<bool> cancel{false};
+    const mode_t saved = ::umask(022);
+    runner.run([&](const rv::Ev& e) { events.push_back(e); }, cancel);
+    ::umask(saved);
+
+    ASSERT_GE(events.size(), 2u);
+    const rv::Ev& stored = events[events.size() - 2];
+    EXPECT_EQ(stored.kind, rv::stored) << stored.text;
+    EXPECT_EQ(stored.file, dir + "/acme_24.zip");
+    EXPECT_EQ(rv::file_size(stored.file), 2048);
+    EXPECT_EQ(mode_of(stored.file), 0600);
+    EXPECT_EQ(mode_of(dir + "/acme_24.zip.part"), -1);
+    EXPECT_EQ(mode_of(dir), c.existing ? 0751 : 0700);
+    EXPECT_EQ(mode_of(c.folder), c.existing ? 0751 : 0700);
+    EXPECT_EQ(read_text(victim), "keep me");
+  }
+}
+
+// The transport's own file: a link at the path is replaced, never followed; a file
+// that cannot be made starts no curl and says so.
+TEST(PanelTransport, DownloadFileIsCreatedAnew) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/backups/9/download/", {fake::file(100)}));
+  const std::string root = fake::temp_folder("anew");
+  const std::string victim = root + "/victim";
+  ASSERT_TRUE(write_text(victim, "keep me", 0644));
+  const std::string part = root + "/a.zip.part";
+  ASSERT_EQ(::symlink(victim.c_str(), part.c_str()), 0);
+  rv::Request get;
+  get.base = panel.http();
+  get.token = fake::kToken;
+  get.path = "/api/backups/9/download/";
+  get.output = part;
+  get.max_time = 0;
+  std::string out;
+  EXPECT_EQ(rv::run_curl(rv::curl_config(get), out, part), 0);
+  EXPECT_EQ(out, "\n200");  // the status alone, on standard error
+  EXPECT_EQ(rv::file_size(part), 100);
+  EXPECT_EQ(mode_of(part), 0600);
+  EXPECT_EQ(read_text(victim), "keep me");
+
+  const size_t requests = panel.requests().size();
+  EXPECT_EQ(rv::run_curl(rv::curl_config(get), out, root + "/missing/a.zip.part"),
+            rv::kCurlFileRefused);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(panel.requests().size(), requests);
 }
 
 }  // namespace

@@ -29,11 +29,9 @@ const char* kFakeSsh =
 class DumpCheck : public ::testing::Test {
  protected:
   DumpCheck()
-      : bin_("fakessh"),
+      : ssh_(kFakeSsh),
         backups_("backups"),
-        path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str()),
-        args_env_("FAKE_SSH_ARGS", (bin_.path() + "/args").c_str()) {
-    write_text(bin_.path() + "/ssh", kFakeSsh, 0755);
+        args_env_("FAKE_SSH_ARGS", (ssh_.folder() + "/args").c_str()) {
     rv::Server s;
     s.id = 4;
     s.name = "Caja: central";
@@ -65,11 +63,12 @@ class DumpCheck : public ::testing::Test {
     EXPECT_EQ(sshtest::ssh_temp_files(data_.path()), std::vector<std::string>{});
   }
 
-  std::string last_args() { return read_text(bin_.path() + "/args"); }
+  std::string last_args() { return read_text(ssh_.folder() + "/args"); }
 
   TempDataFolder data_;
-  TempFolder bin_, backups_;
-  ScopedEnv path_, args_env_;
+  sshtest::FakeSsh ssh_;
+  TempFolder backups_;
+  ScopedEnv args_env_;
   rv::Runner runner_;
 };
 

@@ -136,10 +136,8 @@ TEST(LiveSsh, AgainstTheRig) {
 TEST(LiveSsh, EmptyListingIsNoFailure) {
   TempDataFolder data;
   TempFolder out("live");
-  TempFolder bin("fakessh");
   // A server whose listing prints nothing: a stand-in ssh that succeeds silently.
-  write_text(bin.path() + "/ssh", "#!/bin/sh\nexit 0\n", 0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  FakeSsh ssh("#!/bin/sh\nexit 0\n");
   ScopedEnv set_out("QEL_VXQBK_OUT", out.path().c_str());
   ScopedEnv pass("QEL_VXQBK_SSH_PASS", nullptr);
   ScopedEnv only("QEL_VXQBK_INSTANCE", nullptr);

@@ -2,6 +2,8 @@
 // key and with a password (the test binary answering as askpass), listings, dumps of
 // awkward names, every failure ssh, sudo and pg_dump give, and concurrent calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <thread>
@@ -299,4 +301,57 @@ TEST(Rig, ConcurrentCallsKeepTheirOwnOutput) {
     expect_restorable_dump(dumped, backups.path(), password_server(rig), "tienda", before);
   }
   expect_clean(data.path(), backups.path());
+}
+
+// ssh reads "%" in its file options as tokens; a data folder named with one (and a
+// blank) still logs in both ways and keeps its known hosts where it says.
+TEST(Rig, DataFolderWithPercentAndBlank) {
+  NEED_RIG();
+  TempFolder home("percent");
+  const std::string folder = home.path() + "/a%b c";
+  ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  const auto want = expected_sizes(rig);
+  for (const rv::Server& s : {key_server(rig), password_server(rig)}) {
+    const rv::Ev ev = rv::list_databases(s, rv::listing);
+    expect_listing(ev, want, s);
+  }
+  EXPECT_NE(read_text(folder + "/known_hosts"), "");
+  EXPECT_EQ(list_folder(folder), (std::vector<std::string>{".protect-key", "known_hosts"}));
+}
+
+// A dump is its owner's alone under a umask that would let others read it; the folders
+// the job makes are too, the one that was there keeps its mode, and links planted at
+// the partial file's possible names are never followed.
+TEST(Rig, DumpIsOwnerOnlyAndNeverFollowsALink) {
+  NEED_RIG();
+  TempDataFolder data;
+  TempFolder backups("backups");
+  const rv::Server server = key_server(rig);
+  const std::string server_dir = backups.path() + "/" + rv::safe_name(server.name);
+  const std::string dir = server_dir + "/tienda";
+  ASSERT_TRUE(rv::create_folders(dir));
+  ASSERT_EQ(::chmod(server_dir.c_str(), 0751), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0751), 0);
+  const std::string victim = backups.path() + "/victim";
+  write_text(victim, "keep me", 0644);
+  const std::time_t before = std::time(nullptr);
+  for (std::time_t t = before; t < before + 30; ++t)
+    ASSERT_EQ(::symlink(victim.c_str(), (dir + "/tienda_" + stamp(t) + ".dump.part").c_str()), 0);
+
+  const mode_t saved = ::umask(022);
+  const DumpOutcome o = dump(server, backups.path(), "tienda");
+  const DumpOutcome fresh = dump(server, backups.path() + "/new", "mi base");
+  ::umask(saved);
+  expect_restorable_dump(o, backups.path(), server, "tienda", before);
+  expect_restorable_dump(fresh, backups.path() + "/new", server, "mi base", before);
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(mode_of(victim), 0644);
+  ASSERT_EQ(o.events.size(), 2u);
+  EXPECT_EQ(mode_of(o.events[1].file), 0600);
+  EXPECT_EQ(mode_of(dir), 0751);
+  ASSERT_EQ(fresh.events.size(), 2u);
+  EXPECT_EQ(mode_of(fresh.events[1].file), 0600);
+  for (const std::string& made : {std::string("/new"), "/new/" + rv::safe_name(server.name),
+                                  "/new/" + rv::safe_name(server.name) + "/mi base"})
+    EXPECT_EQ(mode_of(backups.path() + made), 0700) << made;
 }

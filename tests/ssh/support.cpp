@@ -55,6 +55,16 @@ std::vector<std::string> ssh_temp_files(const std::string& folder) {
   return out;
 }
 
+int mode_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::string stamp(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);

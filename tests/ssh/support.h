@@ -1,6 +1,7 @@
 // Small helpers of the SSH tests; the ones every area uses are in tests/support/.
 #pragma once
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -13,12 +14,30 @@
 
 namespace sshtest {
 
+// A stand-in "ssh" (the shell script given) first on PATH while it lives.
+class FakeSsh {
+ public:
+  explicit FakeSsh(const std::string& script)
+      : path_("PATH", (bin_.path() + ":" + std::getenv("PATH")).c_str()) {
+    write_text(bin_.path() + "/ssh", script, 0755);
+  }
+  const std::string& folder() const { return bin_.path(); }
+
+ private:
+  TempFolder bin_{"fakessh"};
+  ScopedEnv path_;
+};
+
 // The names in a folder, sorted; "" entries never.
 std::vector<std::string> list_folder(const std::string& folder);
 // Every file below the folder, recursively, as paths relative to it, sorted.
 std::vector<std::string> list_tree(const std::string& folder);
 // The names of run_ssh's temporary files (ssh-*) in a folder.
 std::vector<std::string> ssh_temp_files(const std::string& folder);
+// The permission bits of what the path names (not following a link); -1 when missing.
+int mode_of(const std::string& path);
+// True when the path is a symbolic link.
+bool is_link(const std::string& path);
 // The local time as the dump job names its files: %Y%m%d_%H%M%S.
 std::string stamp(std::time_t t);
 

@@ -1,6 +1,8 @@
 // The SSH road's pure functions, the askpass answer and run_ssh's failure paths that
 // need no server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "engine/ssh/ssh_errors.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/wide_text.h"
 #include "ssh/support.h"
 
 
@@ -88,6 +91,17 @@ TEST(SshArgs, DestinationCannotBecomeAnOption) {
   EXPECT_EQ(std::count(args.begin(), args.end(), "--"), 1);
 }
 
+// ssh reads "%" in a file option as one of its tokens ("unknown key %b"); the data
+// folder's own are written "%%", so the path means what it says.
+TEST(SshArgs, PercentInTheDataFolderIsDoubled) {
+  TempFolder home("percent");
+  const std::string folder = home.path() + "/a%b c%%";
+  ScopedEnv config("QEL_VXQBK_CONFIG", folder.c_str());
+  const auto args = rv::ssh_args(key_server(), "x");
+  const std::string want = "UserKnownHostsFile=\"" + home.path() + "/a%%b c%%%%/known_hosts\"";
+  EXPECT_NE(std::find(args.begin(), args.end(), want), args.end()) << want;
+}
+
 TEST(QuoteArg, WindowsRules) {
   const std::vector<std::pair<std::wstring, std::wstring>> cases = {
       {L"", L"\"\""},
@@ -100,7 +114,7 @@ TEST(QuoteArg, WindowsRules) {
       {L"line\nfeed", L"line\nfeed"},
       {L"a\\\\b c", L"\"a\\\\b c\""},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(rv::quote_arg(in), want);
+  for (const auto& [in, want] : cases) EXPECT_EQ(rv::platform::quote_arg(in), want);
 }
 
 TEST(ShellQuote, SingleQuotes) {
@@ -358,6 +372,48 @@ TEST(Askpass, AnswersWithThePasswordFile) {
   EXPECT_EQ(code, 0);
 }
 
+// The password file of run_ssh's own naming is gone once answered (ssh asks once); a
+// file of any other name the variable points at is only read.
+TEST(Askpass, RemovesItsOwnPasswordFileOnceRead) {
+  TempDataFolder data;
+  int code = -9;
+  const std::string own = data.path() + "/ssh-1766000000-3.pw";
+  ASSERT_TRUE(rv::write_protected_file(own, "pw 1\n"));
+  EXPECT_EQ(askpass_output(own, &code), "pw 1\n");
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(rv::file_exists(own));
+  EXPECT_EQ(askpass_output(own, &code), "\n");  // a second prompt gets no password
+  for (const char* name : {"plain.pw", "ssh-1-2.pw.bak", "ssh-x-2.pw", "ssh-1-2.err", "ssh-1-.pw"}) {
+    SCOPED_TRACE(name);
+    const std::string other = data.path() + "/" + name;
+    write_text(other, "kept\n");
+    EXPECT_EQ(askpass_output(other, &code), "kept\n");
+    EXPECT_TRUE(rv::file_exists(other));
+  }
+}
+
+// What a crashed or killed run leaves (ssh-<seconds>-<number>.pw and .err) goes; the
+// data folder's other files stay.
+TEST(RunSsh, StaleTemporaryFilesAreRemoved) {
+  TempDataFolder data;
+  const std::vector<std::string> stale = {"ssh-1766000000-0.err", "ssh-1766000000-0.pw",
+                                          "ssh-5-12.err"};
+  const std::vector<std::string> others = {"known_hosts", "ssh--2.pw",      "ssh-1-.err",
+                                           "ssh-1-2.pw.bak", "ssh-a-1.pw", "token.key",
+                                           "xssh-1-2.pw"};
+  for (const auto& name : stale) write_text(data.path() + "/" + name, "x");
+  for (const auto& name : others) write_text(data.path() + "/" + name, "x");
+  ASSERT_TRUE(rv::create_folders(data.path() + "/ssh-1-3.err"));  // a folder is no temp file
+  EXPECT_EQ(rv::remove_stale_ssh_files(), 3);
+  std::vector<std::string> left = others;
+  left.push_back("ssh-1-3.err");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(sshtest::list_folder(data.path()), left);
+
+  ScopedEnv missing("QEL_VXQBK_CONFIG", (data.path() + "/missing").c_str());
+  EXPECT_EQ(rv::remove_stale_ssh_files(), 0);
+}
+
 TEST(RunSsh, MissingProgramLeavesNoFiles) {
   TempDataFolder data;
   TempFolder empty("nopath");
@@ -401,19 +457,15 @@ TEST(RunSsh, UnwritableDataFolderFailsBeforeStarting) {
 // and asks the askpass program the way ssh does.
 TEST(RunSsh, PasswordModeChildEnvironment) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
-  write_text(bin.path() + "/ssh",
-                      "#!/bin/sh\n"
-                      "echo \"askpass=$SSH_ASKPASS\"\n"
-                      "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
-                      "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
-                      "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
-                      "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
-                      "echo \"err=$(readlink /proc/$$/fd/2)\"\n"
-                      "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
-                      "echo oops >&2\nexit 0\n",
-                      0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "echo \"askpass=$SSH_ASKPASS\"\n"
+                       "echo \"require=$SSH_ASKPASS_REQUIRE display=$DISPLAY\"\n"
+                       "echo \"file=$QEL_VXQBK_ASKPASS\"\n"
+                       "[ -n \"$QEL_VXQBK_ASKPASS\" ] && stat -c 'mode=%a' \"$QEL_VXQBK_ASKPASS\"\n"
+                       "[ -n \"$SSH_ASKPASS\" ] && \"$SSH_ASKPASS\" 'user@host password: '\n"
+                       "echo \"err=$(readlink /proc/$$/fd/2)\"\n"
+                       "echo \"in=$(readlink /proc/$$/fd/0)\"\n"
+                       "echo oops >&2\nexit 0\n");
   ScopedEnv display("DISPLAY", ":77");
   rv::Server s = key_server();
   s.use_password = true;
@@ -459,18 +511,60 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
       << key.out;
 }
 
+// ssh has read the password when its askpass program has answered: the file is gone
+// before the session goes on, however long it lasts.
+TEST(RunSsh, PasswordFileGoneOnceAskpassAnswered) {
+  TempDataFolder data;
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "echo \"answer=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
+                       "[ -e \"$QEL_VXQBK_ASKPASS\" ] && echo file=kept || echo file=gone\n");
+  rv::Server s = key_server();
+  s.use_password = true;
+  s.password = "secret";
+  const rv::SshResult r = rv::run_ssh(s, "x", "");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "answer=secret\nfile=gone\n");
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+}
+
+// The output file is the program's own: mode 0600 whatever the umask, and a link planted
+// at its name is replaced, never followed. A file that cannot be made starts nothing.
+TEST(RunSsh, OutputFileIsOwnerOnlyAndNeverFollowsALink) {
+  TempDataFolder data;
+  TempFolder elsewhere("victim");
+  sshtest::FakeSsh ssh("#!/bin/sh\nprintf dump\n");
+  const std::string victim = elsewhere.path() + "/victim";
+  write_text(victim, "keep me", 0644);
+  const std::string out = data.path() + "/tienda.dump.part";
+  ASSERT_EQ(::symlink(victim.c_str(), out.c_str()), 0);
+
+  const mode_t saved = ::umask(022);
+  const rv::SshResult r = rv::run_ssh(key_server(), "x", out);
+  ::umask(saved);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(sshtest::mode_of(victim), 0644);
+  EXPECT_FALSE(sshtest::is_link(out));
+  EXPECT_EQ(read_text(out), "dump");
+  EXPECT_EQ(sshtest::mode_of(out), 0600);
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+
+  const std::string nowhere = data.path() + "/no folder/x.part";
+  const rv::SshResult refused = rv::run_ssh(key_server(), "x", nowhere);
+  EXPECT_EQ(refused.exit_code, -1);
+  EXPECT_EQ(refused.err, es_en("No puedo escribir en la carpeta ", "I can't write to the folder ") +
+                             data.path() + "/no folder");
+  EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+}
+
 // Standard output comes back whole; standard error only up to its first 65536 bytes; the
 // exit code is ssh's own.
 TEST(RunSsh, OutputWholeErrorCappedExitCodeKept) {
   TempDataFolder data;
-  TempFolder bin("fakessh");
-  write_text(bin.path() + "/ssh",
-                      "#!/bin/sh\n"
-                      "head -c 300000 /dev/zero | tr '\\0' o\n"
-                      "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
-                      "exit 3\n",
-                      0755);
-  ScopedEnv path("PATH", (bin.path() + ":" + std::getenv("PATH")).c_str());
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "head -c 300000 /dev/zero | tr '\\0' o\n"
+                       "head -c 70000 /dev/zero | tr '\\0' e >&2\n"
+                       "exit 3\n");
   const rv::SshResult r = rv::run_ssh(key_server(), "x", "");
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.out, std::string(300000, 'o'));

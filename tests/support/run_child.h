@@ -2,8 +2,6 @@
 // itself in another mode).
 #pragma once
 
-#include <unistd.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,23 +13,17 @@
 // when it could not start.
 inline int run_child(const std::vector<std::string>& argv, std::string* out = nullptr,
                      std::optional<std::vector<std::string>> env = std::nullopt) {
-  int fds[2] = {-1, -1};
-  rv::platform::ChildSpec spec;
-  spec.argv = argv;
+  rv::platform::Child child;
+  child.argv = argv;
   if (env) {
-    spec.own_env = true;
-    spec.env = *env;
+    child.inherit_env = false;
+    child.env = *env;
   }
   if (out) {
-    if (!rv::platform::open_pipe(fds)) return -1;
-    spec.out = spec.err = fds[1];
+    child.out = rv::platform::Output::capture;
+    child.err = rv::platform::Output::with_stdout;
   }
-  const long pid = rv::platform::start_child(spec);
-  if (out) {
-    ::close(fds[1]);
-    out->clear();
-    if (pid > 0) rv::platform::read_all(fds[0], *out);
-    ::close(fds[0]);
-  }
-  return pid > 0 ? rv::platform::wait_child(pid) : -1;
+  rv::platform::ChildResult done = rv::platform::run_child(child);
+  if (out) *out = std::move(done.out);
+  return done.started ? done.exit_code : -1;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/spawn_posix.h"
 
 namespace uitest {
 

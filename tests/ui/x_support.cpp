@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "forms/fltk_compat.h"
-#include "platform/process.h"
+#include "platform/spawn_posix.h"
 
 namespace uitest {
 
