@@ -112,13 +112,18 @@ void expect_restorable_dump(const DumpOutcome& o, const std::string& folder,
   EXPECT_EQ(o.events[0].state, rv::downloading);
   const rv::Ev& done = o.events[1];
   ASSERT_EQ(done.kind, rv::stored) << db;
-  EXPECT_EQ(o.events[0].part_path, done.file + ".part");
   const std::string safe = rv::safe_name(db);
   const std::string dir = folder + "/" + rv::safe_name(s.name) + "/" + safe + "/";
+  // Two dumps of one database in the same second: the later one takes the next free
+  // name ("-2" before the extension) and never replaces the earlier one.
   bool named = false;
-  for (std::time_t t = before; t <= std::time(nullptr); ++t)
-    named |= done.file == dir + safe + "_" + stamp(t) + ".dump";
-  EXPECT_TRUE(named) << done.file;
+  for (std::time_t t = before; t <= std::time(nullptr); ++t) {
+    const std::string base = dir + safe + "_" + stamp(t);
+    if (o.events[0].part_path != base + ".dump.part") continue;
+    named |= done.file == base + ".dump";
+    for (int n = 2; n <= 9; ++n) named |= done.file == base + "-" + std::to_string(n) + ".dump";
+  }
+  EXPECT_TRUE(named) << o.events[0].part_path << " -> " << done.file;
   EXPECT_EQ(done.size, rv::file_size(done.file));
   EXPECT_EQ(read_text(done.file).substr(0, 5), "PGDMP");
   std::string out;
