@@ -3,11 +3,19 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "app/list_view.h"
 #include "app/single_instance.h"
+#include "app/tray.h"
+#include "engine/store/files.h"
+#include "engine/text/display.h"
+#include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "forms/ui_fonts.h"
 
@@ -17,10 +25,12 @@ Form1::Form1() {
   run_modes();
   if (!rv::single_instance()) {
     // Also on stderr: whoever started us from a terminal or a script sees it too.
-    const std::string& text = rv::texts().already_open;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    const rv::Texts& t = rv::texts();
+    std::fprintf(stderr, "%s\n", t.already_open.c_str());
     std::fflush(stderr);
-    fl_message("%s", text.c_str());
+    fl_message_title(t.design_title.c_str());
+    fl_close = t.button_close.c_str();
+    fl_message("%s", t.already_open.c_str());
     std::exit(0);
   }
 }
@@ -29,13 +39,148 @@ void Form1::form_create() {
   qel::set_ui_fonts();
   Fl::lock();
   setup();
+  load_settings();
+  if (!rv::tray_create()) minimize_button->set_text(rv::texts().minimize_no_tray);
+  // Tray commands reach the window through the tray's handler once the icon exists.
+  if ((!token.empty() && !settings.base.empty()) || !settings.servers.empty()) connect(false);
+  refresh();
+  // Hiding to the tray at an "-iconic" start waits for the icon; without one the window
+  // stays shown.
+  (void)iconic;
 }
 
-void Form1::setup() { main_form = this; }
+void Form1::setup() {
+  main_form = this;
+  list_placeholder->hide();
+  list_frame->box(FL_FLAT_BOX);
+  top_frame->box(FL_FLAT_BOX);
+  top_frame->resizable(nullptr);
+  resizable(list_frame);
+  list = new rv::ListView(list_frame->x(), list_frame->y(), list_frame->w(), list_frame->h());
+  list_frame->add(list);
+  list_frame->resizable(list);
+  list->rows = &rows;
+  list->on_click = on_list_click;
+  std::vector<std::string> hours;
+  for (int h = 0; h < 24; ++h) {
+    char item[8];
+    std::snprintf(item, sizeof item, "%02d:00", h);
+    hours.push_back(item);
+  }
+  hour_combo->set_items(hours);
+  std::vector<std::string> days;
+  for (int d = 0; d < 7; ++d) days.push_back(rv::weekday_name(d, false));
+  wday_combo->set_items(days);
+  callback(on_main_window, this);
+}
 
 void Form1::on_awake(void* data) {
   std::unique_ptr<rv::Ev> ev(static_cast<rv::Ev*>(data));
   if (main_form) main_form->apply_result(*ev);
 }
 
-void Form1::apply_result(const rv::Ev& ev) { (void)ev; }
+void Form1::set_message(const std::string& text) {
+  message = text;
+  message_until = rv::now() + 6;
+  refresh();
+}
+
+std::string Form1::status_text() const { return status_text(rv::now()); }
+
+std::string Form1::status_text(int64_t now) const {
+  const rv::Texts& t = rv::texts();
+  if (!message.empty() && now < message_until) return message;
+  if (running) {
+    return rv::format(t.status_running, {std::to_string(std::min(run_done + 1, run_total)),
+                                         std::to_string(run_total)});
+  }
+  if (!token.empty() || !settings.servers.empty()) {
+    const auto marked = std::count_if(rows.begin(), rows.end(),
+                                      [](const rv::Row& r) { return r.marked; });
+    return rv::format(t.status_counts, {std::to_string(rows.size()), std::to_string(marked)}) +
+           "  ·  " + rv::format(t.next_backup, {rv::when_text(settings.next, now)}) + "  ·  " +
+           rv::format(t.status_last, {rv::when_text(settings.last, now)});
+  }
+  return t.status_not_connected;
+}
+
+void Form1::clock_tick() {
+  const int64_t now = rv::now();
+  if (!running) {
+    if ((!token.empty() || !settings.servers.empty()) && settings.next > 0 &&
+        now >= settings.next)
+      start_run(-1);
+    if (!running && now - last_prune > 3599) prune();
+  }
+  for (rv::Row& row : rows) {
+    if (row.state != rv::downloading || row.part_path.empty()) continue;
+    row.download_done = std::max<int64_t>(0, rv::file_size(row.part_path));
+  }
+  refresh();
+}
+
+void Form1::refresh() {
+  const int64_t now = rv::now();
+  const std::string label = " " + status_text(now);
+  // The clock refreshes every second: an unchanged status is not drawn again.
+  if (!status_bar->label() || label != status_bar->label()) status_bar->set_text(label);
+  if (running) {
+    backup_now_button->deactivate();
+  } else {
+    backup_now_button->activate();
+  }
+  if (list) {
+    list->connected = connected;
+    list->redraw();
+  }
+  if (rv::tray_shown()) refresh_tray(now);
+}
+
+void Form1::refresh_tray(int64_t now) {
+  rv::tray_set_tip(rv::texts().design_title + "\n" + status_text(now));
+  // The tray menu model is handed over here, once the tray's menu exists.
+}
+
+namespace {
+
+// Every widget below `group` that may take the keyboard focus, in creation order.
+void focus_candidates(Fl_Group* group, std::vector<Fl_Widget*>& out) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (!w->visible() || !w->active()) continue;
+    if (Fl_Group* inner = w->as_group()) {
+      focus_candidates(inner, out);
+    } else if (w->visible_focus()) {
+      out.push_back(w);
+    }
+  }
+}
+
+}  // namespace
+
+int Form1::handle(int event) {
+  // FLTK's own navigation stops at the last widget of the nested top frame; the walk
+  // here wraps over the whole window in both directions instead.
+  if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab &&
+      !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+    std::vector<Fl_Widget*> order;
+    focus_candidates(this, order);
+    if (!order.empty()) {
+      const int n = static_cast<int>(order.size());
+      const int step = (Fl::event_state() & FL_SHIFT) ? n - 1 : 1;
+      const auto at = std::find(order.begin(), order.end(), Fl::focus());
+      int i = at == order.end() ? (step == 1 ? n - 1 : 0) : int(at - order.begin());
+      for (int tries = 0; tries < n; ++tries) {
+        i = (i + step) % n;
+        if (order[size_t(i)]->take_focus()) return 1;
+      }
+    }
+  }
+  return FormDesign::handle(event);
+}
+
+bool rv::iconic_arg(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] && std::strcmp(argv[i], "-iconic") == 0) return true;
+  return false;
+}

@@ -12,6 +12,7 @@ Form1* start_app(int argc, char** argv) {
   fl_register_images();
   Fl::scheme("gtk+");
   Form1* form = new Form1();  // never deleted: every way out ends the process
+  form->iconic = rv::iconic_arg(argc, argv);
   form->show(argc, argv);
   for (QelTimer* timer : timer_registry) {
     if (timer->running) continue;

@@ -1,0 +1,11 @@
+# The main window's behaviour. The history log needs nothing else; the window's logic is
+# driven in-process on an X display; the end-to-end tests run the real executables
+# against the fake panel and the SSH rig.
+set(FORM1_UI_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
+                     ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp)
+tidewell_test(form1_history unit
+  SOURCES app/form1_history_test.cpp
+  LINK tidewell_app)
+tidewell_test(form1_logic display
+  SOURCES app/form1_state_test.cpp app/form1_run_test.cpp ${FORM1_UI_SUPPORT}
+  LINK tidewell_app)
