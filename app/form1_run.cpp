@@ -77,7 +77,7 @@ void Form1::start_run(int row) {
     job.id = r.id;
     job.name = r.name;
     job.server_id = r.server_id;
-    job.folder = r.folder;
+    // job.folder = r.folder;  // TODO(row folders): the job carries the row's folder key
     runner.jobs.push_back(job);
     run_rows.push_back(r.id);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>  // first: X11 headers pulled in below define None and Bool
 
+#include <cstdio>
 #include <string>
 
 #include "app/form1.h"
@@ -23,7 +24,11 @@ class Form1Test : public ::testing::Test {
   // Writes settings.tsv (none when empty), builds the window and fires its Load event.
   // Not live: nothing is written, no thread starts, the history stays in memory.
   Form1& open(const std::string& settings_tsv = "", bool live = false) {
-    if (!settings_tsv.empty()) write_text(data.file("settings.tsv"), settings_tsv);
+    if (settings_tsv.empty()) {
+      std::remove(data.file("settings.tsv").c_str());
+    } else {
+      write_text(data.file("settings.tsv"), settings_tsv);
+    }
     form = new Form1();
     form->live = live;
     form->form_create();

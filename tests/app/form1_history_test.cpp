@@ -12,6 +12,7 @@
 
 #include "app/history_log.h"
 #include "engine/store/files.h"
+#include "engine/text/text.h"
 #include "support/file_text.h"
 #include "support/temp_folder.h"
 
@@ -73,7 +74,9 @@ TEST(HistoryLog, TrimsOnlyPastTheLimit) {
         (c.trimmed ? before.substr(before.find('\n', before.size() / 2) + 1) : before) +
         "S  new\n";
     EXPECT_EQ(read_text(path), expected);
-    if (c.trimmed) EXPECT_LE(expected.size(), c.size / 2 + 200);
+    if (c.trimmed) {
+      EXPECT_LE(expected.size(), c.size / 2 + 200);
+    }
   }
   // 600000 bytes: the kept text starts after the first LF at or after byte 300000.
   const std::string big = lines_of(600000);

@@ -98,6 +98,9 @@ TEST_F(Form1Test, ConnectRules) {
     rv::write_token(c.held_token);
     Form1& f = open(c.settings);
     if (c.interactive) {
+      // The listings asked for at load have come back.
+      f.pending = 0;
+      f.connecting = false;
       f.address_entry->value(c.address);
       f.token_entry->value(c.typed);
       f.connect_button_click();
@@ -234,9 +237,10 @@ TEST_F(Form1Test, StartRunRefusalsInOrderWithTheScheduleMovedFirst) {
       EXPECT_EQ(f.settings.next, next);
     }
     EXPECT_EQ(rv::file_exists(data.file("settings.tsv")), c.saves);
-    if (c.saves)
+    if (c.saves) {
       EXPECT_NE(saved_settings().find("next\t" + std::to_string(f.settings.next) + "\n"),
                 std::string::npos);
+    }
     TearDown();
     form = nullptr;
   }

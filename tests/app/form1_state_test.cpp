@@ -207,7 +207,9 @@ TEST_F(Form1Test, StatusLineRules) {
       rv::format(es_en("Próximo respaldo: {0}", "Next backup: {0}"),
                  {rv::when_text(f.settings.next, now)}) +
       "  ·  " + rv::format(es_en("Último: {0}", "Last: {0}"), {rv::when_text(0, now)});
-  // With a server and no token: the counts, the next and the last run.
+  // With a server and no token: the counts, the next and the last run (once the
+  // message of the connect at load has had its time).
+  f.message_until = 0;
   EXPECT_EQ(f.status_text(), regular);
 
   // A message shows for 6 s: until its time has come, then the regular line again.
