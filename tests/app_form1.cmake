@@ -9,3 +9,11 @@ tidewell_test(form1_history unit
 tidewell_test(form1_logic display
   SOURCES app/form1_state_test.cpp app/form1_run_test.cpp ${FORM1_UI_SUPPORT}
   LINK tidewell_app)
+tidewell_test(form1_e2e rig
+  SOURCES app/form1_e2e_test.cpp panel/fake_panel.cpp ssh/rig.cpp ssh/support.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms
+  PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 600)
+foreach(lang es en)
+  add_dependencies(form1_e2e_${lang} Tidewell Tidewell-en)
+endforeach()
