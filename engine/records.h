@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rv {
@@ -63,9 +64,16 @@ struct Server {
 };
 
 struct Job {
+  // Spelled out so that Job{id, name, server_id} still reads as before, folder empty.
+  Job(int32_t id_ = 0, std::string name_ = {}, int32_t server_id_ = 0, std::string folder_ = {})
+      : id(id_), name(std::move(name_)), server_id(server_id_), folder(std::move(folder_)) {}
+
   int32_t id = 0;
   std::string name;
   int32_t server_id = 0;  // > 0: a database on that server; else a panel instance
+  // The row's folder key (row_folders): where the job stores, and the key the window
+  // records its file under. Empty: the job works it out for its row alone.
+  std::string folder;
 };
 
 struct Ev {
@@ -82,6 +90,7 @@ struct Ev {
   int64_t total = 0;
   bool include_filestore = false;
   std::vector<Row> rows;
+  std::string folder;  // `stored`: the job's folder key, the file's key in the stored-file list
 };
 
 }  // namespace rv

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/runner_timings.h"
+#include "engine/store/row_folders.h"
 
 namespace rv {
 
@@ -13,12 +14,12 @@ RunnerTimings& runner_timings() {
 }
 
 void Runner::run(const Emit& emit, const std::atomic<bool>& cancel) {
-  for (const Job& job : jobs) {
+  for (const Job& job : with_folders(jobs, servers)) {
     if (cancel.load()) break;
     if (job.server_id > 0)
       dump_database(job, emit, cancel);
     else
-      backup_instance(job.id, job.name, emit, cancel);
+      backup_instance(job, emit, cancel);
   }
   Ev done;
   done.kind = finished;
@@ -49,15 +50,33 @@ void emit_downloading(const Emit& emit, int32_t id, const std::string& part_path
   emit(ev);
 }
 
-void emit_stored(const Emit& emit, int32_t id, int32_t state, const std::string& path,
+void emit_stored(const Emit& emit, const Job& job, int32_t state, const std::string& path,
                  int64_t size) {
   Ev ev;
   ev.kind = stored;
-  ev.id = id;
+  ev.id = job.id;
   ev.state = state;
   ev.file = path;
   ev.size = size;
+  ev.folder = job.folder;
   emit(ev);
+}
+
+std::vector<Job> with_folders(std::vector<Job> jobs, const std::vector<Server>& servers) {
+  std::vector<Row> rows;
+  std::vector<size_t> open;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].folder.empty()) continue;
+    Row row;
+    row.id = jobs[i].id;
+    row.name = jobs[i].name;
+    row.server_id = jobs[i].server_id > 0 ? jobs[i].server_id : 0;
+    rows.push_back(row);
+    open.push_back(i);
+  }
+  const std::vector<std::string> keys = row_folders(rows, servers);
+  for (size_t k = 0; k < open.size(); ++k) jobs[open[k]].folder = keys[k];
+  return jobs;
 }
 
 void sleep_unless_cancelled(int32_t seconds, const std::atomic<bool>& cancel) {

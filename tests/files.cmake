@@ -7,4 +7,5 @@ tidewell_test(files unit
     ${CMAKE_CURRENT_SOURCE_DIR}/files/settings_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/files/downloaded_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/files/schedule_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/files/merge_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/merge_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/files/row_folders_test.cpp)

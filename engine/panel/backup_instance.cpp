@@ -3,12 +3,13 @@
 #include <string>
 
 #include "engine/panel/curl.h"
-#include "engine/text/display.h"
-#include "engine/store/files.h"
-#include "engine/text/json.h"
 #include "engine/panel/panel.h"
 #include "engine/runner.h"
 #include "engine/runner_timings.h"
+#include "engine/store/files.h"
+#include "engine/store/final_name.h"
+#include "engine/text/display.h"
+#include "engine/text/json.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 
@@ -20,58 +21,49 @@ constexpr size_t kErrorReadBack = 4096;
 
 bool parse_trimmed(const std::string& body, Json& out) { return parse_json(trim(body), out); }
 
-// Asks for a new backup and polls its task. True when the task is done and the job may
-// go on; false when the job has ended (failed, or stopped by the cancel flag).
-bool make_fresh_backup(const Runner& runner, int32_t id, const Emit& emit,
-                       const std::atomic<bool>& cancel) {
-  const RunnerTimings& timing = runner_timings();
-  emit_state(emit, id, creating);
-  Request ask;
-  ask.base = runner.base;
-  ask.token = runner.token;
+// Asks the panel for a new backup: its task id, or 0 once the job has failed.
+int64_t ask_new_backup(const Runner& runner, const Job& job, const Emit& emit) {
+  Request ask = panel_request(runner.base, runner.token, new_backup_path(job.id));
   ask.method = "POST";
-  ask.path = new_backup_path(id);
   ask.body = std::string("include_filestore=") + (runner.include_filestore ? "true" : "false");
   const Response asked = perform_request(ask);
   if (asked.status < 200 || asked.status > 299) {
-    emit_state(emit, id, failed, panel_error_text(asked, true));
-    return false;
+    emit_error(emit, job, panel_error_text(asked, true));
+    return 0;
   }
   Json answer;
   const int64_t task = parse_trimmed(asked.body, answer) ? task_id_from_json(answer) : 0;
-  if (task <= 0) {
-    emit_state(emit, id, failed, texts().panel_unreadable);
-    return false;
-  }
+  if (task <= 0) emit_error(emit, job, texts().panel_unreadable);
+  return task;
+}
 
+// Polls the task until it is done. True when the job may go on; false when it has ended
+// (failed, or stopped by the cancel flag).
+bool wait_for_task(const Runner& runner, const Job& job, int64_t task, const Emit& emit,
+                   const std::atomic<bool>& cancel) {
+  const RunnerTimings& timing = runner_timings();
   const int64_t deadline = now() + timing.deadline;
   sleep_unless_cancelled(timing.first_wait, cancel);
   int unusable = 0;
   for (;;) {
     if (cancel.load()) return false;
-    Request poll;
-    poll.base = runner.base;
-    poll.token = runner.token;
-    poll.path = task_path(task);
-    const Response r = perform_request(poll);
+    const Response r = perform_request(panel_request(runner.base, runner.token, task_path(task)));
     Json state;
     if (r.status == 200 && parse_trimmed(r.body, state)) {
       const std::string status = state.get("status").as_text();
       if (status == "done") break;
       if (status == "failed") {
-        emit_state(emit, id, failed, format(texts().job_task_failed, {task_error_text(state)}));
+        emit_error(emit, job, format(texts().job_task_failed, {task_error_text(state)}));
         return false;
       }
       unusable = 0;
-    } else if (r.status == 401 || r.status == 403 || r.status == 404) {
-      emit_state(emit, id, failed, panel_error_text(r, false));
-      return false;
-    } else if (++unusable >= kUnusableAnswersLimit) {
-      emit_state(emit, id, failed, panel_error_text(r, false));
+    } else if (r.status == 401 || r.status == 403 || r.status == 404 ||
+               ++unusable >= kUnusableAnswersLimit) {
+      emit_error(emit, job, panel_error_text(r, false));
       return false;
     }
     if (now() > deadline) {
-      emit_state(emit, id, failed, texts().job_task_too_long);
+      emit_error(emit, job, texts().job_task_too_long);
       return false;
     }
     sleep_unless_cancelled(timing.poll_wait, cancel);
@@ -79,68 +71,62 @@ bool make_fresh_backup(const Runner& runner, int32_t id, const Emit& emit,
   return !cancel.load();
 }
 
-}  // namespace
-
-void Runner::backup_instance(int32_t id, const std::string& name, const Emit& emit,
-                             const std::atomic<bool>& cancel) {
-  if (token.empty()) {
-    emit_state(emit, id, failed, texts().job_token_missing);
-    return;
-  }
-  if (fresh && !make_fresh_backup(*this, id, emit, cancel)) return;
-
-  emit_state(emit, id, searching);
-  Request list;
-  list.base = base;
-  list.token = token;
-  list.path = backups_path(name);
-  const Response listed = perform_request(list);
+// Lists the instance's backups and picks the newest into `newest`; false once the job
+// has failed.
+bool find_newest(const Runner& runner, const Job& job, const Emit& emit, Backup& newest) {
+  const Response listed =
+      perform_request(panel_request(runner.base, runner.token, backups_path(job.name)));
   if (listed.status != 200) {
-    emit_state(emit, id, failed, panel_error_text(listed, false));
-    return;
+    emit_error(emit, job, panel_error_text(listed, false));
+    return false;
   }
   Json answer;
   if (!parse_trimmed(listed.body, answer)) {
-    emit_state(emit, id, failed, texts().panel_unreadable);
-    return;
+    emit_error(emit, job, texts().panel_unreadable);
+    return false;
   }
   const std::vector<Backup> backups = backups_from_json(answer);
-  const int32_t newest = newest_backup(backups);
-  if (newest < 0) {
-    emit_state(emit, id, failed, texts().job_no_backups);
-    return;
+  const int32_t at = newest_backup(backups);
+  if (at < 0) {
+    emit_error(emit, job, texts().job_no_backups);
+    return false;
   }
-  const Backup b = backups[static_cast<size_t>(newest)];
+  newest = backups[static_cast<size_t>(at)];
+  return true;
+}
 
-  Ev found_ev;
-  found_ev.kind = found;
-  found_ev.id = id;
-  found_ev.backup_id = b.id;
-  found_ev.file = b.filename;
-  found_ev.created_at = b.created_at;
-  found_ev.size = b.file_size;
-  found_ev.include_filestore = b.include_filestore;
-  emit(found_ev);
+void emit_found(const Emit& emit, const Job& job, const Backup& b) {
+  Ev ev;
+  ev.kind = found;
+  ev.id = job.id;
+  ev.backup_id = b.id;
+  ev.file = b.filename;
+  ev.created_at = b.created_at;
+  ev.size = b.file_size;
+  ev.include_filestore = b.include_filestore;
+  emit(ev);
+}
 
-  const std::string dir = join_path(folder, safe_name(name));
-  if (!create_folders(dir)) {
-    emit_state(emit, id, failed, format(texts().job_folder_unwritable, {dir}));
-    return;
+// The copy of a backup of `size` bytes already stored at `path` or under one of the
+// numbered names a download of that name may have taken; "" when there is none or the
+// panel gave no size.
+std::string stored_copy(const std::string& path, int64_t size) {
+  if (size < 1) return "";
+  for (int n = 1; n <= kFinalNames; ++n) {
+    const std::string name = numbered_name(path, n);
+    if (file_size(name) == size) return name;
   }
-  const std::string path = join_path(dir, safe_name(b.filename));
-  if (b.file_size >= 1 && file_size(path) == b.file_size) {
-    emit_stored(emit, id, present, path, b.file_size);
-    return;
-  }
+  return "";
+}
 
+// Downloads the backup into the partial file, checks it and gives it a final name.
+void download(const Runner& runner, const Job& job, const Backup& b, const std::string& path,
+              const Emit& emit) {
   const std::string part = path + ".part";
   remove_file(part);
-  emit_downloading(emit, id, part, b.file_size);
+  emit_downloading(emit, job.id, part, b.file_size);
 
-  Request get;
-  get.base = base;
-  get.token = token;
-  get.path = download_path(b.id);
+  Request get = panel_request(runner.base, runner.token, download_path(b.id));
   get.output = part;
   get.max_time = 0;
   // run_curl directly rather than perform_request: the download also needs curl's exit
@@ -149,39 +135,71 @@ void Runner::backup_instance(int32_t id, const std::string& name, const Emit& em
   const int32_t exit_code = run_curl(curl_config(get), output);
   Response r = parse_curl_output(output, exit_code);
 
-  if (r.status == 200) {
-    const int64_t got = file_size(part);
-    if (got < 0 || (b.file_size >= 1 && got != b.file_size)) {
-      remove_file(part);
-      emit_state(emit, id, failed,
-                 format(texts().job_incomplete,
-                        {size_text(got < 0 ? 0 : got), size_text(b.file_size)}));
-      return;
-    }
-    if (b.file_size < 1 && exit_code != 0) {
-      // curl ended the transfer early (connection dropped, too slow) after a 200: the
-      // body went only partly into the file, and there is no size to notice it by.
-      // Its last line holds the reason, which parse_curl_output reads as for a
-      // missing status.
-      remove_file(part);
-      r.status = 0;
-      r.error = parse_curl_output(r.body + "\n", exit_code).error;
-      emit_state(emit, id, failed, panel_error_text(r, false));
-      return;
-    }
-    remove_file(path);
-    if (!rename_file(part, path)) {
-      remove_file(part);
-      emit_state(emit, id, failed, format(texts().job_cannot_save, {path}));
-      return;
-    }
-    emit_stored(emit, id, saved, path, got);
+  if (r.status != 200) {
+    // The panel's error answer went into the partial file; read it back for its detail.
+    if (r.status >= 1) read_file(part, r.body, kErrorReadBack);
+    remove_file(part);
+    emit_error(emit, job, panel_error_text(r, false));
     return;
   }
-  // The panel's error answer went into the partial file; read it back for its detail.
-  if (r.status >= 1) read_file(part, r.body, kErrorReadBack);
-  remove_file(part);
-  emit_state(emit, id, failed, panel_error_text(r, false));
+  const int64_t got = file_size(part);
+  if (got < 0 || (b.file_size >= 1 && got != b.file_size)) {
+    remove_file(part);
+    emit_error(emit, job,
+               format(texts().job_incomplete,
+                      {size_text(got < 0 ? 0 : got), size_text(b.file_size)}));
+    return;
+  }
+  if (b.file_size < 1 && exit_code != 0) {
+    // curl ended the transfer early (connection dropped, too slow) after a 200: the
+    // body went only partly into the file, and there is no size to notice it by. Its
+    // last line holds the reason, which parse_curl_output reads as for a missing status.
+    remove_file(part);
+    r.status = 0;
+    r.error = parse_curl_output(r.body + "\n", exit_code).error;
+    emit_error(emit, job, panel_error_text(r, false));
+    return;
+  }
+  const std::string stored_as = give_final_name(part, path);
+  if (stored_as.empty()) {
+    emit_error(emit, job, format(texts().job_cannot_save, {path}));
+    return;
+  }
+  emit_stored(emit, job, saved, stored_as, got);
+}
+
+}  // namespace
+
+void Runner::backup_instance(const Job& given, const Emit& emit,
+                             const std::atomic<bool>& cancel) {
+  const Job job = with_folders({given}, servers)[0];
+  if (token.empty()) {
+    emit_error(emit, job, texts().job_token_missing);
+    return;
+  }
+  if (fresh) {
+    emit_state(emit, job.id, creating);
+    const int64_t task = ask_new_backup(*this, job, emit);
+    if (task <= 0 || !wait_for_task(*this, job, task, emit, cancel)) return;
+  }
+
+  emit_state(emit, job.id, searching);
+  Backup newest;
+  if (!find_newest(*this, job, emit, newest)) return;
+  emit_found(emit, job, newest);
+
+  const std::string dir = join_path(folder, job.folder);
+  if (!create_folders(dir)) {
+    emit_error(emit, job, format(texts().job_folder_unwritable, {dir}));
+    return;
+  }
+  const std::string path = join_path(dir, safe_name(newest.filename));
+  const std::string have = stored_copy(path, newest.file_size);
+  if (!have.empty()) {
+    emit_stored(emit, job, present, have, newest.file_size);
+    return;
+  }
+  download(*this, job, newest, path, emit);
 }
 
 }  // namespace rv

@@ -161,16 +161,21 @@ std::string panel_error_text(const Response& r, bool creating) {
   return text;
 }
 
+Request panel_request(const std::string& base, const std::string& token,
+                      const std::string& path) {
+  Request request;
+  request.base = base;
+  request.token = token;
+  request.path = path;
+  request.max_time = 60;
+  return request;
+}
+
 Ev list_instances(const std::string& base, const std::string& token) {
   Ev ev;
   ev.kind = listing;
   ev.server_id = 0;
-  Request request;
-  request.base = base;
-  request.token = token;
-  request.path = instances_path();
-  request.max_time = 60;
-  const Response r = perform_request(request);
+  const Response r = perform_request(panel_request(base, token, instances_path()));
   if (r.status == 200) {
     Json answer;
     if (parse_json(trim(r.body), answer))

@@ -33,6 +33,11 @@ std::string task_path(int64_t task_id);
 std::string backups_path(const std::string& instance_name);
 std::string download_path(int64_t backup_id);
 
+// Every API request starts from this one: a GET of `path` below the address, with the
+// token, limited to 60 s.
+Request panel_request(const std::string& base, const std::string& token,
+                      const std::string& path);
+
 // The "results" array of a paginated answer, else the value itself.
 const Json& json_results(const Json& v);
 std::vector<Row> instances_from_json(const Json& v);

@@ -1,5 +1,6 @@
 #include "engine/ssh/databases.h"
 
+#include "engine/store/row_folders.h"
 #include "engine/ssh/ssh.h"
 #include "engine/ssh/ssh_errors.h"
 #include "engine/text/text.h"
@@ -47,12 +48,7 @@ std::string dump_command(const std::string& db) {
 }
 
 int32_t database_row_id(int32_t server_id, const std::string& name) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : name) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  const uint32_t r = h % 999983u;
+  const uint32_t r = name_hash(name) % 999983u;
   const uint32_t sum = r + static_cast<uint32_t>(server_id) * 1000000u;
   return static_cast<int32_t>(~sum);
 }

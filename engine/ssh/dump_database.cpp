@@ -5,6 +5,7 @@
 #include "engine/ssh/databases.h"
 #include "engine/text/display.h"
 #include "engine/store/files.h"
+#include "engine/store/final_name.h"
 #include "engine/runner.h"
 #include "engine/ssh/ssh.h"
 #include "engine/ssh/ssh_errors.h"
@@ -23,28 +24,30 @@ std::string local_stamp(int64_t when) {
 
 }  // namespace
 
-void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<bool>& cancel) {
+void Runner::dump_database(const Job& given, const Emit& emit,
+                           const std::atomic<bool>& cancel) {
   const Texts& t = texts();
   const Server* server = nullptr;
   for (const Server& s : servers)
-    if (s.id == job.server_id) server = &s;  // the last entry wins
+    if (s.id == given.server_id) server = &s;  // the last entry wins
   if (!server) {
-    emit_error(emit, job, t.dump_server_gone);
+    emit_error(emit, given, t.dump_server_gone);
     return;
   }
   if (server->use_password && server->password.empty()) {
-    emit_error(emit, job, t.ssh_password_missing);
+    emit_error(emit, given, t.ssh_password_missing);
     return;
   }
 
-  const std::string db_safe = safe_name(job.name);
-  const std::string dir = join_path(join_path(folder, safe_name(server->name)), db_safe);
+  const Job job = with_folders({given}, servers)[0];
+  const std::string dir = join_path(folder, job.folder);
   if (!create_folders(dir)) {
     emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
     return;
   }
 
-  const std::string file = join_path(dir, db_safe + "_" + local_stamp(now()) + ".dump");
+  const std::string file =
+      join_path(dir, safe_name(job.name) + "_" + local_stamp(now()) + ".dump");
   const std::string part = file + ".part";
   emit_downloading(emit, job.id, part, 0);
 
@@ -58,13 +61,11 @@ void Runner::dump_database(const Job& job, const Emit& emit, const std::atomic<b
   read_file(part, head, 5);
   const int64_t size = file_size(part);
   if (size >= 0 && result.exit_code == 0 && size > 4 && head.compare(0, 5, "PGDMP") == 0) {
-    remove_file(file);
-    if (!rename_file(part, file)) {
-      remove_file(part);
+    const std::string stored_as = give_final_name(part, file);
+    if (stored_as.empty())
       emit_error(emit, job, format(t.job_cannot_save, {file}));
-      return;
-    }
-    emit_stored(emit, job.id, saved, file, size);
+    else
+      emit_stored(emit, job, saved, stored_as, size);
     return;
   }
   remove_file(part);

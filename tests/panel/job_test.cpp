@@ -11,6 +11,8 @@
 
 #include "engine/text/display.h"
 #include "engine/store/files.h"
+#include "engine/store/final_name.h"
+#include "engine/store/row_folders.h"
 #include "engine/runner.h"
 #include "engine/runner_timings.h"
 #include "engine/text/text.h"
@@ -193,10 +195,15 @@ TEST_F(PanelJob, OverHttpsWithALeftoverPartialFile) {
   panel.set(Script()
                 .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
                 .on("GET /api/backups/9/download/", {fake::file(2048)}));
+  // The older file of that name is not the job's own: it stays, and the download takes
+  // the next free name, where the next run finds it present.
   EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
-                          "stored 5 " + at("acme/acme_24.zip") + " 2048", "finished"}));
-  EXPECT_EQ(files(), Lines{"acme/acme_24.zip 2048"});
+                          "stored 5 " + at("acme/acme_24-2.zip") + " 2048", "finished"}));
+  EXPECT_EQ(files(), (Lines{"acme/acme_24-2.zip 2048", "acme/acme_24.zip 17"}));
   EXPECT_EQ(panel.requests().at(0).get("tls").as_text(), "true");
+  EXPECT_EQ(run(), (Lines{"update 3", kFound, "stored 6 " + at("acme/acme_24-2.zip") + " 2048",
+                          "finished"}));
+  EXPECT_EQ(events.at(2).folder, "acme");
 }
 
 TEST_F(PanelJob, FreshBackupIsPolledUntilDone) {
@@ -479,6 +486,39 @@ TEST_F(PanelJob, UnsafeNamesAreMadeSafe) {
   EXPECT_EQ(files(), Lines{"mi instancia_1/a_b_.zip 10"});
 }
 
+TEST_F(PanelJob, NamesThatShareASafeNameKeepApart) {
+  // "a/b" and "a:b" both make "a_b"; their newest backups have one name and one size.
+  // Once the second was found "present" in the first one's folder and never fetched.
+  rv::Row ab, a_colon_b;
+  ab.id = 21;
+  ab.name = "a/b";
+  a_colon_b.id = 22;
+  a_colon_b.name = "a:b";
+  const std::vector<std::string> keys = rv::row_folders({ab, a_colon_b}, {});
+  // As the window runs them (keys from its rows), and as the live test does (no keys).
+  for (const std::vector<std::string>& given : {keys, std::vector<std::string>{"", ""}}) {
+    fs::remove_all(folder);
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=a%2Fb",
+                      {fake::json(200, R"([{"id": 31, "filename": "b.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 10}])")})
+                  .on("GET /api/backups/?instance=a%3Ab",
+                      {fake::json(200, R"([{"id": 32, "filename": "b.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 10}])")})
+                  .on("GET /api/backups/31/download/", {fake::file(10)})
+                  .on("GET /api/backups/32/download/", {fake::file(10)}));
+    runner.jobs = {rv::Job{21, "a/b", 0, given[0]}, rv::Job{22, "a:b", 0, given[1]}};
+    const Lines got = run();
+    ASSERT_EQ(got.size(), 9u);
+    EXPECT_EQ(got[3], "stored 5 " + at(keys[0] + "/b.zip") + " 10");
+    EXPECT_EQ(got[7], "stored 5 " + at(keys[1] + "/b.zip") + " 10");
+    EXPECT_EQ(events[3].folder, keys[0]);
+    EXPECT_EQ(events[7].folder, keys[1]);
+    EXPECT_EQ(files(), (Lines{keys[0] + "/b.zip 10", keys[1] + "/b.zip 10"}));
+    EXPECT_EQ(panel.request_lines(),
+              (Lines{"GET /api/backups/?instance=a%2Fb", "GET /api/backups/31/download/",
+                     "GET /api/backups/?instance=a%3Ab", "GET /api/backups/32/download/"}));
+  }
+}
+
 TEST_F(PanelJob, RedirectedAndSlowDownloads) {
   const int64_t size = 96 * 1024;
   panel.set(Script()
@@ -518,9 +558,10 @@ TEST_F(PanelJob, FolderOrFileNotWritable) {
                                                          "I can't write to the folder {0}"),
                                                    {blocked + "/acme"}),
                           "finished"}));
-  // A folder stands where the file must go: the rename fails.
+  // Folders stand at every name the file may take: the rename fails.
   runner.folder = folder;
-  fs::create_directories(at("acme/acme_24.zip/inside"));
+  for (int n = 1; n <= rv::kFinalNames; ++n)
+    fs::create_directories(rv::numbered_name(at("acme/acme_24.zip"), n) + "/inside");
   EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
                           "update 7 " + rv::format(es_en("No puedo guardar el archivo en {0}",
                                                          "I can't save the file in {0}"),

@@ -7,6 +7,8 @@
 
 #include "engine/ssh/databases.h"
 #include "engine/runner.h"
+#include "engine/store/final_name.h"
+#include "engine/store/row_folders.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "ssh/support.h"
@@ -20,6 +22,7 @@ const char* kFakeSsh =
     "printf '%s\\n' \"$@\" > \"$FAKE_SSH_ARGS\"\n"
     "[ -n \"$FAKE_SSH_SLEEP\" ] && sleep \"$FAKE_SSH_SLEEP\"\n"
     "printf '%s' \"$FAKE_SSH_OUT\"\n"
+    "if [ -n \"$FAKE_SSH_ECHO\" ]; then for last; do :; done; printf '%s' \"$last\"; fi\n"
     "printf '%s' \"$FAKE_SSH_ERR\" >&2\n"
     "exit \"${FAKE_SSH_CODE:-0}\"\n";
 
@@ -173,35 +176,81 @@ TEST_F(DumpCheck, CancelDeletesThePartialFileAndSaysNothingMore) {
   EXPECT_EQ(sshtest::list_tree(backups_.path()), std::vector<std::string>{});
 }
 
-TEST_F(DumpCheck, SameSecondReplacesTheEarlierDump) {
+TEST_F(DumpCheck, SameSecondKeepsBothDumps) {
+  // The second dump's name is taken by the first, which is not its own file: it takes
+  // the next free name instead of replacing it.
   for (int attempt = 0; attempt < 5; ++attempt) {
+    std::vector<rv::Ev> first;
     {
       ScopedEnv out("FAKE_SSH_OUT", "PGDMP-first");
-      dump("tienda");
+      first = dump("tienda");
     }
     ScopedEnv out("FAKE_SSH_OUT", "PGDMP-second");
     const auto events = dump("tienda");
+    ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(events.size(), 2u);
-    const auto files = sshtest::list_tree(backups_.path());
-    if (files.size() != 1u) {  // crossed a second boundary: try again
+    if (events[0].part_path != first[0].part_path) {  // crossed a second boundary: again
       run_child({"rm", "-rf", backups_.path() + "/Caja_ central"});
       continue;
     }
+    EXPECT_EQ(sshtest::list_tree(backups_.path()).size(), 2u);
+    EXPECT_EQ(read_text(first[1].file), "PGDMP-first");
+    EXPECT_EQ(events[1].file, rv::numbered_name(first[1].file, 2));
     EXPECT_EQ(read_text(events[1].file), "PGDMP-second");
+    expect_no_leftovers();
     return;
   }
   FAIL() << "never two dumps in one second";
 }
 
+TEST_F(DumpCheck, DatabasesThatShareASafeNameKeepApart) {
+  // "sales:2024" and "sales?2024" both make sales_2024; dumped in one second, the second
+  // once replaced the first and both were reported saved.
+  ScopedEnv out("FAKE_SSH_OUT", "PGDMP ");
+  ScopedEnv echo("FAKE_SSH_ECHO", "1");
+  std::vector<rv::Row> rows(2);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = i == 0 ? "sales:2024" : "sales?2024";
+    rows[i].server_id = 4;
+    rows[i].id = rv::database_row_id(4, rows[i].name);
+  }
+  const std::vector<std::string> keys = rv::row_folders(rows, runner_.servers);
+  ASSERT_NE(keys[0], keys[1]);
+  // As the window runs them (keys from its rows), and as the live test does (no keys).
+  for (const std::vector<std::string>& given : {keys, std::vector<std::string>{"", ""}}) {
+    run_child({"rm", "-rf", backups_.path() + "/Caja_ central"});
+    runner_.jobs.clear();
+    for (size_t i = 0; i < rows.size(); ++i)
+      runner_.jobs.push_back(rv::Job{rows[i].id, rows[i].name, 4, given[i]});
+    std::vector<rv::Ev> events;
+    const std::atomic<bool> cancel{false};
+    runner_.run([&](const rv::Ev& ev) { events.push_back(ev); }, cancel);
+    ASSERT_EQ(events.size(), 5u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const rv::Ev& stored = events[2 * i + 1];
+      EXPECT_EQ(stored.kind, rv::stored);
+      EXPECT_EQ(stored.folder, keys[i]);
+      EXPECT_TRUE(rv::starts_with(stored.file, backups_.path() + "/" + keys[i] + "/sales_2024_"))
+          << stored.file;
+      EXPECT_NE(read_text(stored.file).find(rows[i].name), std::string::npos) << stored.file;
+    }
+    EXPECT_EQ(sshtest::list_tree(backups_.path()).size(), 2u);
+    expect_no_leftovers();
+  }
+}
+
 TEST_F(DumpCheck, RenameFailureKeepsWhatIsThere) {
-  // A non-empty folder at every final name the next seconds could give.
+  // A non-empty folder at every final name the next seconds could give, and at every
+  // numbered name beside each.
   const std::string folder = backups_.path() + "/Caja_ central/tienda";
   const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t <= now + 3; ++t) {
-    const std::string blocked = folder + "/tienda_" + stamp(t) + ".dump";
-    run_child({"mkdir", "-p", blocked});
-    write_text(blocked + "/keep", "x");
-  }
+  std::vector<std::string> mkdir = {"mkdir", "-p"};
+  for (std::time_t t = now; t <= now + 3; ++t)
+    for (int n = 1; n <= rv::kFinalNames; ++n)
+      mkdir.push_back(rv::numbered_name(folder + "/tienda_" + stamp(t) + ".dump", n));
+  run_child(mkdir);
+  for (std::time_t t = now; t <= now + 3; ++t)
+    write_text(folder + "/tienda_" + stamp(t) + ".dump/keep", "x");
   ScopedEnv out("FAKE_SSH_OUT", "PGDMPdata");
   const auto events = dump("tienda");
   ASSERT_EQ(events.size(), 2u);

@@ -1,0 +1,20 @@
+// Giving a finished partial file its final name in the backup folder without ever
+// replacing a file that is there already (another row's copy, an older copy).
+#pragma once
+
+#include <string>
+
+namespace rv {
+
+// How many names a stored file may try: its own and "-2" up to this count.
+constexpr int kFinalNames = 99;
+
+// The n-th name a stored file may take: `path` itself for n = 1, else "-n" inserted
+// before the extension of its last part ("a/x.zip" -> "a/x-2.zip"; "a/x" -> "a/x-2").
+std::string numbered_name(const std::string& path, int n);
+
+// Moves `part` to the first of path's numbered names that nothing holds, and returns
+// that name. When no name can be given the partial file is deleted and "" returned.
+std::string give_final_name(const std::string& part, const std::string& path);
+
+}  // namespace rv
