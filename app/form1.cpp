@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,9 +43,8 @@ void Form1::form_create() {
   // Tray commands reach the window through the tray's handler once the icon exists.
   if ((!token.empty() && !settings.base.empty()) || !settings.servers.empty()) connect(false);
   refresh();
-  // Hiding to the tray at an "-iconic" start waits for the icon; without one the window
-  // stays shown.
-  (void)iconic;
+  // An "-iconic" start hides itself in the tray once there is an icon to hide in;
+  // without one the window stays shown.
 }
 
 void Form1::setup() {
@@ -177,10 +175,4 @@ int Form1::handle(int event) {
     }
   }
   return FormDesign::handle(event);
-}
-
-bool rv::iconic_arg(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i] && std::strcmp(argv[i], "-iconic") == 0) return true;
-  return false;
 }

@@ -52,7 +52,6 @@ class Form1 : public FormDesign {
   int64_t message_until = 0;
   int64_t last_prune = 0;
   int32_t selected_server = -1;
-  bool iconic = false;  // the command line asked to start hidden in the tray
 
   // The Load event, fired once by run_app after the window is shown.
   void form_create() override;
@@ -130,8 +129,3 @@ extern Form1* main_form;
 void on_main_window(Fl_Widget* widget, void* data);
 // The list's click handler: Form1::row_action on the main window.
 void on_list_click(int action, int row);
-
-namespace rv {
-// True when one of argv[1..] is exactly "-iconic".
-bool iconic_arg(int argc, char** argv);
-}  // namespace rv

@@ -34,8 +34,10 @@ rv::Row* row_with_id(std::vector<rv::Row>& rows, int32_t id) {
   return nullptr;
 }
 
-// The folder key a row's files are kept under in the stored-file list.
-const std::string& row_key(const rv::Row& row) {
+// The key a stored file is listed under: the folder the job really stored it in, else
+// the row's own folder key, else its name.
+const std::string& stored_key(const rv::Ev& ev, const rv::Row& row) {
+  if (!ev.folder.empty()) return ev.folder;
   return row.folder.empty() ? row.name : row.folder;
 }
 
@@ -77,7 +79,7 @@ void Form1::start_run(int row) {
     job.id = r.id;
     job.name = r.name;
     job.server_id = r.server_id;
-    // job.folder = r.folder;  // TODO(row folders): the job carries the row's folder key
+    job.folder = r.folder;
     runner.jobs.push_back(job);
     run_rows.push_back(r.id);
   }
@@ -130,7 +132,7 @@ void Form1::apply_result(const rv::Ev& ev) {
       row->stored_size = ev.size;
       ++run_done;
       ++run_stored;
-      rv::add_downloaded(downloaded, {row_key(*row), ev.file, now, ev.size});
+      rv::add_downloaded(downloaded, {stored_key(ev, *row), ev.file, now, ev.size});
       append_history(rv::format(
           t.history_stored, {row_label(*row), rv::base_name(ev.file), rv::size_text(ev.size)}));
       prune();

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Shared_Image.H>
 
+#include "app/app_icon.h"
 #include "app/form1.h"
 #include "forms/qel_timer.h"
 
@@ -11,8 +12,8 @@ std::string relaunch_path;
 Form1* start_app(int argc, char** argv) {
   fl_register_images();
   Fl::scheme("gtk+");
+  rv::set_window_identity();
   Form1* form = new Form1();  // never deleted: every way out ends the process
-  form->iconic = rv::iconic_arg(argc, argv);
   form->show(argc, argv);
   for (QelTimer* timer : timer_registry) {
     if (timer->running) continue;

@@ -102,6 +102,27 @@ struct Texts {
   std::string history_failed;        // {0}: row, {1}: error
   std::string history_stored;        // {0}: row, {1}: file, {2}: size
   std::string history_end;           // {0}: stored or present, {1}: failed
+
+  // --- row list view ---------------------------------------------------------
+  std::string list_header_name, list_header_panel, list_header_local;  // the three columns
+  std::string list_db_subtitle;       // {0}: server name, {1}: its connection label
+  std::string list_odoo_subtitle;     // {0}: Odoo version, {1}: status
+  std::string list_db_line1;          // column 2 of a database row
+  std::string list_db_line2;          // {0}: the database's size
+  std::string list_joiner;            // between the parts of column 2's second line
+  std::string list_with_filestore;    // column 2, the backup holds the filestore
+  std::string list_no_backup;         // column 2, no backup known
+  std::string list_downloaded_bytes;  // {0}: bytes so far, no total known
+  std::string list_download_percent;  // {0}: percent, {1}: done, {2}: total
+  std::string list_queued, list_creating, list_searching;
+  std::string list_stored;            // {0}: when, {1}: size
+  std::string list_present;           // {0}: when, {1}: size
+  std::string list_stored_mark;       // in front of the stored line
+  std::string list_failed;
+  std::string list_never_stored;
+  std::string list_download_button, list_folder_button;
+  std::string list_empty_title, list_empty_text;          // connected, no rows
+  std::string list_connect_title, list_connect_text;      // not connected yet
 };
 
 // The table of the build this binary was linked with.

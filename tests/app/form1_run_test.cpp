@@ -421,6 +421,21 @@ TEST_F(Form1Test, EventsOutsideARunOrItsRows) {
   EXPECT_TRUE(f.downloaded.empty());
   EXPECT_FALSE(rv::file_exists(data.file("history.log")));
 
+  // A stored file is listed under the folder the job reports, else the row's own.
+  rv::Ev reported = event(rv::stored, 12, rv::saved);
+  reported.file = "/tmp/x/demo~1a2b3c4d/d.zip";
+  reported.folder = "demo~1a2b3c4d";
+  f.apply_result(reported);
+  ASSERT_EQ(f.downloaded.size(), 1u);
+  EXPECT_EQ(f.downloaded[0].key, "demo~1a2b3c4d");
+  rv::Ev plain = event(rv::stored, 12, rv::saved);
+  plain.file = "/tmp/x/demo/e.zip";
+  f.apply_result(plain);
+  ASSERT_EQ(f.downloaded.size(), 2u);
+  EXPECT_EQ(f.downloaded[1].key, f.rows[1].folder);
+  EXPECT_EQ(f.rows[1].folder, "demo");
+  f.downloaded.clear();
+
   // Any state but failed clears an old error.
   f.rows[0].state = rv::failed;
   f.rows[0].message = "old";

@@ -320,25 +320,4 @@ TEST_F(Form1Test, TabWrapsOverTheWindowAndEscapeDoesNotClose) {
   EXPECT_TRUE(f.visible());
 }
 
-TEST(IconicArgument, OnlyAnExactArgumentAfterTheProgramName) {
-  struct Case {
-    std::vector<const char*> argv;
-    bool iconic;
-  };
-  const Case cases[] = {
-      {{"Tidewell"}, false},
-      {{"Tidewell", "-iconic"}, true},
-      {{"Tidewell", "-x", "-iconic"}, true},
-      {{"-iconic"}, false},
-      {{"Tidewell", "-iconically"}, false},
-      {{"Tidewell", " -iconic"}, false},
-      {{"Tidewell", "--iconic"}, false},
-  };
-  for (const Case& c : cases) {
-    std::vector<char*> argv;
-    for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
-    EXPECT_EQ(rv::iconic_arg(int(argv.size()), argv.data()), c.iconic) << c.argv.back();
-  }
-}
-
 }  // namespace

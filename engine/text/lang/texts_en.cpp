@@ -105,6 +105,7 @@ Texts make() {
   t.already_open =
       "Vantory Backups is already open: look for it in the menu bar (on Windows, next to the clock).";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
+
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Close";
   t.minimize_no_tray = "Minimize";
@@ -129,6 +130,37 @@ Texts make() {
   t.history_failed = "✗ {0}: {1}";
   t.history_stored = "✓ {0}: {1} ({2})";
   t.history_end = "End: {0} downloaded, {1} with errors";
+
+  // --- row list view ---------------------------------------------------------
+  t.list_header_name = "INSTANCE";
+  t.list_header_panel = "LATEST BACKUP ON THE PANEL";
+  t.list_header_local = "ON THIS COMPUTER";
+  t.list_db_subtitle = "PostgreSQL · {0} · {1}";
+  t.list_odoo_subtitle = "Odoo {0} · {1}";
+  t.list_db_line1 = "Database on the server";
+  t.list_db_line2 = "{0} · dumped with pg_dump";
+  t.list_joiner = " · ";
+  t.list_with_filestore = "with attachments";
+  t.list_no_backup = "—";
+  t.list_downloaded_bytes = "{0} downloaded";
+  t.list_download_percent = "{0} % · {1} of {2}";
+  t.list_queued = "Queued";
+  t.list_creating = "The panel is making a new backup…";
+  t.list_searching = "Looking for the latest backup…";
+  t.list_stored = "Downloaded {0} · {1}";
+  t.list_present = "Already downloaded · {0} · {1}";
+  t.list_stored_mark = "✓ ";
+  t.list_failed = "Could not be downloaded";
+  t.list_never_stored = "Not downloaded yet";
+  t.list_download_button = "Download";
+  t.list_folder_button = "Folder";
+  t.list_empty_title = "No instances";
+  t.list_empty_text = "The panel has no instances this token can back up.";
+  t.list_connect_title = "Connect your Vantory panel or a server";
+  t.list_connect_text =
+      "Type the panel address and a personal token above (in the panel: Settings › API › "
+      "Generate token) and press Connect. To make new backups, the token can't be read-only. "
+      "For the databases of a Linux server over SSH, press “SSH servers…”.";
   return t;
 }
 

@@ -105,6 +105,7 @@ Texts make() {
   t.already_open =
       "Respaldos de Vantory ya está abierta: búsquela en la barra de menús (en Windows, junto al reloj).";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
+
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Cerrar";
   t.minimize_no_tray = "Minimizar";
@@ -129,6 +130,38 @@ Texts make() {
   t.history_failed = "✗ {0}: {1}";
   t.history_stored = "✓ {0}: {1} ({2})";
   t.history_end = "Fin: {0} bajados, {1} con errores";
+
+  // --- row list view ---------------------------------------------------------
+  t.list_header_name = "INSTANCIA";
+  t.list_header_panel = "ÚLTIMO RESPALDO EN EL PANEL";
+  t.list_header_local = "EN ESTE EQUIPO";
+  t.list_db_subtitle = "PostgreSQL · {0} · {1}";
+  t.list_odoo_subtitle = "Odoo {0} · {1}";
+  t.list_db_line1 = "Base de datos en el servidor";
+  t.list_db_line2 = "{0} · se vuelca con pg_dump";
+  t.list_joiner = " · ";
+  t.list_with_filestore = "con adjuntos";
+  t.list_no_backup = "—";
+  t.list_downloaded_bytes = "{0} bajados";
+  t.list_download_percent = "{0} % · {1} de {2}";
+  t.list_queued = "En cola";
+  t.list_creating = "El panel está haciendo un respaldo nuevo…";
+  t.list_searching = "Buscando el último respaldo…";
+  t.list_stored = "Bajado {0} · {1}";
+  t.list_present = "Ya estaba bajado · {0} · {1}";
+  t.list_stored_mark = "✓ ";
+  t.list_failed = "No se ha podido bajar";
+  t.list_never_stored = "Todavía no se ha bajado";
+  t.list_download_button = "Descargar";
+  t.list_folder_button = "Carpeta";
+  t.list_empty_title = "Sin instancias";
+  t.list_empty_text = "El panel no tiene instancias que este token pueda respaldar.";
+  t.list_connect_title = "Conecte su panel de Vantory o un servidor";
+  t.list_connect_text =
+      "Escriba arriba la dirección del panel y un token personal (en el panel: Configuración › "
+      "API › Generar token) y pulse Conectar. Para crear respaldos nuevos, el token no puede "
+      "ser de solo lectura. Para las bases de datos de un servidor Linux por SSH, pulse "
+      "«Servidores SSH…».";
   return t;
 }
 
