@@ -4,6 +4,7 @@
 #include <FL/fl_ask.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,10 +35,14 @@ Form1::Form1() {
   }
 }
 
+Form1::~Form1() { Fl::remove_idle(apply_incoming, this); }
+
 void Form1::form_create() {
   qel::set_ui_fonts();
   Fl::lock();
   setup();
+  // STALE SSH FILES: remove run_ssh's stale temporary files from the data folder here,
+  // through the engine's function for it, once it is there.
   load_settings();
   if (!rv::tray_create()) minimize_button->set_text(rv::texts().minimize_no_tray);
   // Tray commands reach the window through the tray's handler once the icon exists.
@@ -74,7 +79,29 @@ void Form1::setup() {
 
 void Form1::on_awake(void* data) {
   std::unique_ptr<rv::Ev> ev(static_cast<rv::Ev*>(data));
-  if (main_form) main_form->apply_result(*ev);
+  if (!main_form) return;
+  // FLTK runs every queued wake-up in one go, for as long as a worker keeps posting;
+  // applying here could hold the loop for seconds. The results wait their turn instead.
+  if (main_form->incoming.empty()) Fl::add_idle(apply_incoming, main_form);
+  main_form->incoming.push_back(std::move(ev));
+}
+
+void Form1::apply_incoming(void* data) {
+  Form1* f = static_cast<Form1*>(data);
+  // At most a slice of the loop's time, then input, timers and drawing come first; one
+  // save and one refresh cover the results applied in it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  bool changed = false;
+  while (!f->incoming.empty() && std::chrono::steady_clock::now() < until) {
+    const std::unique_ptr<rv::Ev> ev = std::move(f->incoming.front());
+    f->incoming.pop_front();
+    changed = f->apply_event(*ev) || changed;
+  }
+  if (f->incoming.empty()) Fl::remove_idle(apply_incoming, f);
+  if (changed) {
+    f->save_settings();
+    f->refresh();
+  }
 }
 
 void Form1::set_message(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class ListView;
 class Form1 : public FormDesign {
  public:
   Form1();
-  ~Form1() override {}
+  ~Form1() override;
 
   // --- state (form1.cpp) ---------------------------------------------------------
   rv::Settings settings;
@@ -71,6 +72,8 @@ class Form1 : public FormDesign {
   // FLTK's wake-up handler for a worker's result: data is a heap rv::Ev that this
   // handler owns. It is applied when the window is set up, and always freed.
   static void on_awake(void* data);
+  // Worker results received and not yet applied, in the order posted.
+  std::deque<std::unique_ptr<rv::Ev>> incoming;
 
   // --- settings (form1_settings.cpp) ----------------------------------------------
   void load_settings();
@@ -91,8 +94,10 @@ class Form1 : public FormDesign {
   // --- runs and results (form1_run.cpp) -------------------------------------------
   // row -1: every marked row, and the schedule moves; else that row alone.
   void start_run(int row);
-  // Applies one worker result on the main thread.
+  // Applies one worker result on the main thread, then saves and refreshes.
   void apply_result(const rv::Ev& ev);
+  // The same without the save and the refresh; true when they are due.
+  bool apply_event(const rv::Ev& ev);
   void prune();
   // 0 toggle the mark, 1 back up the row, 2 open the row's folder.
   void row_action(int action, int row);
@@ -115,6 +120,8 @@ class Form1 : public FormDesign {
   // The environment variables that turn the executable into a diagnostic mode or into
   // ssh's askpass program; the first one set runs and ends the process.
   void run_modes();
+  // Applies the received results in slices of the main loop's idle time.
+  static void apply_incoming(void* data);
   // The listing branch of apply_result.
   void apply_listing(const rv::Ev& ev);
   // The tooltip and menu steps of refresh, while the tray icon is up.

@@ -95,6 +95,12 @@ void Form1::start_run(int row) {
 }
 
 void Form1::apply_result(const rv::Ev& ev) {
+  if (!apply_event(ev)) return;
+  save_settings();
+  refresh();
+}
+
+bool Form1::apply_event(const rv::Ev& ev) {
   const rv::Texts& t = rv::texts();
   const int64_t now = rv::now();
   rv::Row* row = nullptr;
@@ -169,12 +175,11 @@ void Form1::apply_result(const rv::Ev& ev) {
       break;
     case rv::test:
       // The servers dialog's connection test; it changes nothing saved.
-      return;
+      return false;
     default:
       break;
   }
-  save_settings();
-  refresh();
+  return true;
 }
 
 void Form1::prune() {

@@ -7,8 +7,13 @@ tidewell_test(form1_history unit
   SOURCES app/form1_history_test.cpp
   LINK tidewell_app)
 tidewell_test(form1_logic display
-  SOURCES app/form1_state_test.cpp app/form1_run_test.cpp ${FORM1_UI_SUPPORT}
-  LINK tidewell_app)
+  SOURCES app/form1_state_test.cpp app/form1_run_test.cpp app/form1_already_open_test.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_app
+  PROPERTIES TIMEOUT 120)
+foreach(lang es en)
+  add_dependencies(form1_logic_${lang} Tidewell Tidewell-en)
+endforeach()
 tidewell_test(form1_e2e rig
   SOURCES app/form1_e2e_test.cpp panel/fake_panel.cpp ssh/rig.cpp ssh/support.cpp
           ${FORM1_UI_SUPPORT}

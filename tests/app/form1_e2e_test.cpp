@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/store/files.h"
 #include "engine/store/secrets.h"
+#include "engine/store/settings.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
@@ -58,8 +61,10 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new RigEnviro
 const std::string kInstances =
     R"([{"id": 5, "name": "acme", "odoo_version": "17.0", "status": "running"},
         {"id": 6, "name": "beta", "odoo_version": "16.0", "status": "running"}])";
+// acme's file arrives over about three seconds, so a run can be seen going.
+constexpr int64_t kAcmeSize = 600000;
 const std::string kAcme =
-    R"([{"id": 9, "instance": "acme", "filename": "acme_24.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 2048}])";
+    R"([{"id": 9, "instance": "acme", "filename": "acme_24.zip", "created_at": "2026-11-24T03:00:00+01:00", "file_size": 600000}])";
 const std::string kBeta =
     R"([{"id": 10, "instance": "beta", "filename": "beta_24.zip", "created_at": "2026-11-24T04:00:00+01:00", "file_size": 4096}])";
 
@@ -67,7 +72,7 @@ fake::Script panel_script() {
   return fake::Script()
       .on("GET /api/instances/", {fake::json(200, kInstances)})
       .on("GET /api/backups/?instance=acme", {fake::json(200, kAcme)})
-      .on("GET /api/backups/9/download/", {fake::file(2048)})
+      .on("GET /api/backups/9/download/", {fake::file(kAcmeSize, "\"rate\": 200000")})
       .on("GET /api/backups/?instance=beta", {fake::json(200, kBeta)})
       .on("GET /api/backups/10/download/", {fake::file(4096)});
 }
@@ -121,6 +126,15 @@ class Session {
     return 0;
   }
 
+  // With TIDEWELL_SHOTS set, the screen as a PNG in that folder, named by the build.
+  void shot(const std::string& name) {
+    const char* folder = std::getenv("TIDEWELL_SHOTS");
+    if (!folder || !*folder) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // a clock tick drew it
+    EXPECT_TRUE(uitest::grab_png(x.display(), std::string(folder) + "/" + rv::texts().lang +
+                                                  "-" + name + ".png"));
+  }
+
   // A real pointer click at a point of the window, through the X test extension.
   bool click(int x_in_window, int y_in_window) {
     const uitest::Window id = window();
@@ -165,6 +179,18 @@ std::string end_line(int ok, int failed) {
   if (!g_rig) FAIL() << "SSH rig not running: " << g_error;      \
   rig::Rig& rig = *g_rig
 
+TEST(Form1EndToEnd, AFreshStartShowsNotConnectedAndTheCloseBoxSaves) {
+  Session s;
+  s.start();
+  ASSERT_NE(s.window(), 0u) << s.program->err();
+  s.shot("1-not-connected");
+  EXPECT_FALSE(rv::file_exists(s.file("settings.tsv")));  // loading writes nothing
+  EXPECT_TRUE(s.close());
+  const std::string settings = s.settings();
+  EXPECT_EQ(settings.rfind("base\t" + rv::default_panel_address() + "\n", 0), 0u) << settings;
+  EXPECT_NE(settings.find("\nevery\t24\nhour\t3\nwday\t0\ndays\t3\n"), std::string::npos);
+}
+
 TEST(Form1EndToEnd, ConnectsAtLoadAndBacksUpOnAClick) {
   NEED_RIG();
   fake::Panel& panel = fake::Panel::get();
@@ -184,16 +210,22 @@ TEST(Form1EndToEnd, ConnectsAtLoadAndBacksUpOnAClick) {
   }, 30)) << s.settings() << s.program->err();
   const size_t rows = count_of(s.settings(), "\ninst\t");
   ASSERT_GE(rows, 4u);
+  s.shot("2-connected");
 
   ASSERT_TRUE(s.click_backup_now());
+  ASSERT_TRUE(wait_until([&] { return s.history().find(start_line(int(rows))) != std::string::npos; },
+                         10));
+  s.shot("3-running");
   ASSERT_TRUE(wait_until([&] { return s.history().find(end_line(int(rows), 0)) != std::string::npos; },
                          90))
       << s.history() << s.program->err();
+  s.shot("4-done");
   const std::string history = s.history();
   EXPECT_NE(history.find(start_line(int(rows))), std::string::npos) << history;
   EXPECT_EQ(count_of(history, "  ✓ "), rows) << history;
   EXPECT_EQ(count_of(history, "  ✗ "), 0u) << history;
-  EXPECT_NE(history.find("  ✓ acme: acme_24.zip (" + rv::size_text(2048) + ")\n"), std::string::npos);
+  EXPECT_NE(history.find("  ✓ acme: acme_24.zip (" + rv::size_text(kAcmeSize) + ")\n"),
+            std::string::npos);
   EXPECT_NE(history.find("  ✓ beta: beta_24.zip (" + rv::size_text(4096) + ")\n"), std::string::npos);
   EXPECT_NE(history.find("  ✓ ventas (rig): ventas_"), std::string::npos) << history;
 
@@ -201,7 +233,7 @@ TEST(Form1EndToEnd, ConnectsAtLoadAndBacksUpOnAClick) {
   const std::vector<std::string> tree = sshtest::list_tree(s.backups.path());
   EXPECT_NE(std::find(tree.begin(), tree.end(), "acme/acme_24.zip"), tree.end());
   EXPECT_NE(std::find(tree.begin(), tree.end(), "beta/beta_24.zip"), tree.end());
-  EXPECT_EQ(read_text(s.backups.file("acme/acme_24.zip")).size(), 2048u);
+  EXPECT_EQ(read_text(s.backups.file("acme/acme_24.zip")).size(), size_t(kAcmeSize));
   for (const char* db : kDatabases) {
     const std::string folder = s.backups.path() + "/rig/" + rv::safe_name(db);
     const std::vector<std::string> dumps = sshtest::list_folder(folder);
@@ -222,7 +254,7 @@ TEST(Form1EndToEnd, ConnectsAtLoadAndBacksUpOnAClick) {
   for (const std::string& line : panel.request_lines())
     if (line.find("/download/") != std::string::npos) ++downloads;
   EXPECT_EQ(downloads, 2u);  // one per instance over both runs
-  EXPECT_EQ(read_text(s.backups.file("acme/acme_24.zip")).size(), 2048u);
+  EXPECT_EQ(read_text(s.backups.file("acme/acme_24.zip")).size(), size_t(kAcmeSize));
   const std::string list_after = read_text(s.file("downloaded.tsv"));
   EXPECT_EQ(count_of(list_after, "/acme/acme_24.zip\t"), 1u) << list_after;
   EXPECT_EQ(count_of(list_after, "/beta/beta_24.zip\t"), 1u) << list_after;
@@ -314,6 +346,7 @@ TEST(Form1EndToEnd, BadInputKeepsWhatTheFilesHeld) {
     ASSERT_TRUE(wait_until([&] { return count_of(s.history(), "  " + end_prefix()) == 1; }, 60))
         << s.history();
     EXPECT_GE(count_of(s.history(), "  ✗ acme: "), 1u) << s.history();
+    if (!c.refusing_server) s.shot("5-failed");
     EXPECT_TRUE(s.program->alive());
     EXPECT_TRUE(s.close());
     const std::string settings = s.settings();
