@@ -2,6 +2,12 @@
 // window in-process with events made by the test.
 #include "app/form1_fixture.h"
 
+#include <FL/Fl.H>
+
+#include <chrono>
+#include <thread>
+
+#include "app/hand_back.h"
 #include "engine/panel/panel.h"
 #include "engine/store/files.h"
 #include "engine/store/row_folders.h"
@@ -507,6 +513,31 @@ TEST_F(Form1Test, RetentionDeletesOnlyWhenLive) {
     TearDown();
     form = nullptr;
   }
+}
+
+TEST_F(Form1Test, WorkerResultsAreAppliedInTheOrderPosted) {
+  Form1& f = open("folder\t/tmp/x\n" + three_rows());
+  f.token = "t";
+  f.start_run(-1);
+  // A worker's burst: many states for one row, failures for another, then the end.
+  std::thread worker([] {
+    for (int i = 0; i < 3000; ++i)
+      rv::post_event(new rv::Ev(event(rv::update, 11, i % 2 ? rv::searching : rv::creating)));
+    for (int i = 0; i < 3; ++i)
+      rv::post_event(new rv::Ev(event(rv::update, 13, rv::failed, std::to_string(i))));
+    rv::post_event(new rv::Ev(event(rv::finished)));
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (f.running && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+  worker.join();
+  while (!f.incoming.empty() && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+  EXPECT_FALSE(f.running);
+  EXPECT_TRUE(f.incoming.empty());
+  EXPECT_EQ(f.rows[0].state, rv::searching);  // the last one posted
+  EXPECT_EQ(f.rows[2].message, "2");
+  ASSERT_EQ(f.history.size(), 5u);
+  EXPECT_EQ(f.history[1], "✗ crm-ventas: 0");
+  EXPECT_EQ(f.history[3], "✗ crm-ventas: 2");
 }
 
 TEST_F(Form1Test, RowActions) {
