@@ -41,8 +41,10 @@ void Form1::form_create() {
   qel::set_ui_fonts();
   Fl::lock();
   setup();
-  // STALE SSH FILES: remove run_ssh's stale temporary files from the data folder here,
-  // through the engine's function for it, once it is there.
+  // No run has started yet: ssh files left in the data folder belong to a run that
+  // ended without its clean-up. STALE SSH FILES: the call to enable with the engine's
+  // function (engine/ssh/ssh.h):
+  // if (live) rv::remove_stale_ssh_files();
   load_settings();
   if (!rv::tray_create()) minimize_button->set_text(rv::texts().minimize_no_tray);
   // Tray commands reach the window through the tray's handler once the icon exists.
