@@ -148,12 +148,12 @@ void ListView::draw() {
   text_at(t.list_header_panel, C2, header);
   text_at(t.list_header_local, C3, header);
 
-  // Only the cards that meet the visible band: B + 56 >= Y and B - 22 <= Y + H, with
-  // B = Y - S + 56 + 88 i.
+  // Card i spans B - 22 to B + 56, with B = Y - S + 56 + 88 i. Only the cards that meet
+  // the band Y to Y + H are drawn: those with S - 112 <= 88 i <= H + S - 34.
   const int64_t n = static_cast<int64_t>(rows->size());
-  const auto floor_div = [](int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-  const int64_t first = std::max<int64_t>(0, -floor_div(-(int64_t{S} - 112), row_pitch));
-  const int64_t last = std::min<int64_t>(n - 1, floor_div(int64_t{H} + S - 34, row_pitch));
+  const int64_t lowest = int64_t{S} - 112, highest = int64_t{H} + S - 34;
+  const int64_t first = lowest <= 0 ? 0 : (lowest + row_pitch - 1) / row_pitch;
+  const int64_t last = highest < 0 ? -1 : std::min(n - 1, highest / row_pitch);
   for (int64_t i = first; i <= last; ++i) {
     const Row& row = (*rows)[static_cast<size_t>(i)];
     const int B = static_cast<int>(Y - S + first_line + row_pitch * i);
