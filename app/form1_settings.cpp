@@ -24,22 +24,20 @@ int position_in(const int32_t (&table)[N], int32_t value, int otherwise) {
   return otherwise;
 }
 
+void activate_if(Fl_Widget* widget, bool on) {
+  if (on) {
+    widget->activate();
+  } else {
+    widget->deactivate();
+  }
+}
+
 // The hour has no meaning for an hourly run, the weekday only for a weekly one.
 void schedule_widgets(Form1& f, int32_t every) {
-  if (every == 1) {
-    f.hour_label->deactivate();
-    f.hour_combo->deactivate();
-  } else {
-    f.hour_label->activate();
-    f.hour_combo->activate();
-  }
-  if (every == 168) {
-    f.wday_label->activate();
-    f.wday_combo->activate();
-  } else {
-    f.wday_label->deactivate();
-    f.wday_combo->deactivate();
-  }
+  activate_if(f.hour_label, every != 1);
+  activate_if(f.hour_combo, every != 1);
+  activate_if(f.wday_label, every == 168);
+  activate_if(f.wday_combo, every == 168);
 }
 
 }  // namespace
@@ -78,11 +76,7 @@ void Form1::fill_widgets() {
   days_combo->value(position_in(rv::days_choices, settings.days, 2));
   fresh_check->value(settings.fresh);
   filestore_check->value(settings.fs);
-  if (settings.fresh) {
-    filestore_check->activate();
-  } else {
-    filestore_check->deactivate();
-  }
+  activate_if(filestore_check, settings.fresh);
   login_check->value(settings.login);
   schedule_widgets(*this, settings.every);
 }
