@@ -240,7 +240,9 @@ TEST(Form1EndToEnd, ConnectsAtLoadAndBacksUpOnAClick) {
     ASSERT_EQ(dumps.size(), 1u) << folder;
     EXPECT_EQ(read_text(folder + "/" + dumps[0]).substr(0, 5), "PGDMP");
   }
-  // downloaded.tsv lists every stored file.
+  // downloaded.tsv lists every stored file (saved just after the end line is written).
+  EXPECT_TRUE(wait_until([&] { return count_of(read_text(s.file("downloaded.tsv")), "\n") == rows; },
+                         10));
   const std::string list = read_text(s.file("downloaded.tsv"));
   EXPECT_EQ(count_of(list, "\n"), rows) << list;
   for (const std::string& f : tree) EXPECT_NE(list.find(s.backups.path() + "/" + f + "\t"),
