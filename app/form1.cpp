@@ -3,11 +3,20 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "app/list_view.h"
 #include "app/single_instance.h"
+#include "app/tray.h"
+#include "engine/ssh/ssh.h"
+#include "engine/store/files.h"
+#include "engine/text/display.h"
+#include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "forms/ui_fonts.h"
 
@@ -17,25 +26,182 @@ Form1::Form1() {
   run_modes();
   if (!rv::single_instance()) {
     // Also on stderr: whoever started us from a terminal or a script sees it too.
-    const std::string& text = rv::texts().already_open;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    const rv::Texts& t = rv::texts();
+    std::fprintf(stderr, "%s\n", t.already_open.c_str());
     std::fflush(stderr);
-    fl_message("%s", text.c_str());
+    fl_message_title(t.design_title.c_str());
+    fl_close = t.button_close.c_str();
+    fl_message("%s", t.already_open.c_str());
     std::exit(0);
   }
 }
+
+Form1::~Form1() { Fl::remove_idle(apply_incoming, this); }
 
 void Form1::form_create() {
   qel::set_ui_fonts();
   Fl::lock();
   setup();
+  // No run has started yet: ssh files left in the data folder belong to a run that
+  // ended without its clean-up (a crash, a kill).
+  if (live) rv::remove_stale_ssh_files();
+  load_settings();
+  if (!rv::tray_create()) minimize_button->set_text(rv::texts().minimize_no_tray);
+  // Tray commands reach the window through the tray's handler once the icon exists.
+  if ((!token.empty() && !settings.base.empty()) || !settings.servers.empty()) connect(false);
+  refresh();
+  // An "-iconic" start hides itself in the tray once there is an icon to hide in;
+  // without one the window stays shown.
 }
 
-void Form1::setup() { main_form = this; }
+void Form1::setup() {
+  main_form = this;
+  list_placeholder->hide();
+  list_frame->box(FL_FLAT_BOX);
+  top_frame->box(FL_FLAT_BOX);
+  top_frame->resizable(nullptr);
+  resizable(list_frame);
+  list = new rv::ListView(list_frame->x(), list_frame->y(), list_frame->w(), list_frame->h());
+  list_frame->add(list);
+  list_frame->resizable(list);
+  list->rows = &rows;
+  list->on_click = on_list_click;
+  std::vector<std::string> hours;
+  for (int h = 0; h < 24; ++h) {
+    char item[8];
+    std::snprintf(item, sizeof item, "%02d:00", h);
+    hours.push_back(item);
+  }
+  hour_combo->set_items(hours);
+  std::vector<std::string> days;
+  for (int d = 0; d < 7; ++d) days.push_back(rv::weekday_name(d, false));
+  wday_combo->set_items(days);
+  callback(on_main_window, this);
+}
 
 void Form1::on_awake(void* data) {
   std::unique_ptr<rv::Ev> ev(static_cast<rv::Ev*>(data));
-  if (main_form) main_form->apply_result(*ev);
+  if (!main_form) return;
+  // FLTK runs every queued wake-up in one go, for as long as a worker keeps posting;
+  // applying here could hold the loop for seconds. The results wait their turn instead.
+  if (main_form->incoming.empty()) Fl::add_idle(apply_incoming, main_form);
+  main_form->incoming.push_back(std::move(ev));
 }
 
-void Form1::apply_result(const rv::Ev& ev) { (void)ev; }
+void Form1::apply_incoming(void* data) {
+  Form1* f = static_cast<Form1*>(data);
+  // At most a slice of the loop's time, then input, timers and drawing come first; one
+  // save and one refresh cover the results applied in it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  bool changed = false;
+  while (!f->incoming.empty() && std::chrono::steady_clock::now() < until) {
+    const std::unique_ptr<rv::Ev> ev = std::move(f->incoming.front());
+    f->incoming.pop_front();
+    changed = f->apply_event(*ev) || changed;
+  }
+  if (f->incoming.empty()) Fl::remove_idle(apply_incoming, f);
+  if (changed) {
+    f->save_settings();
+    f->refresh();
+  }
+}
+
+void Form1::set_message(const std::string& text) {
+  message = text;
+  message_until = rv::now() + 6;
+  refresh();
+}
+
+std::string Form1::status_text() const { return status_text(rv::now()); }
+
+std::string Form1::status_text(int64_t now) const {
+  const rv::Texts& t = rv::texts();
+  if (!message.empty() && now < message_until) return message;
+  if (running) {
+    return rv::format(t.status_running, {std::to_string(std::min(run_done + 1, run_total)),
+                                         std::to_string(run_total)});
+  }
+  if (!token.empty() || !settings.servers.empty()) {
+    const auto marked = std::count_if(rows.begin(), rows.end(),
+                                      [](const rv::Row& r) { return r.marked; });
+    return rv::format(t.status_counts, {std::to_string(rows.size()), std::to_string(marked)}) +
+           "  ·  " + rv::format(t.next_backup, {rv::when_text(settings.next, now)}) + "  ·  " +
+           rv::format(t.status_last, {rv::when_text(settings.last, now)});
+  }
+  return t.status_not_connected;
+}
+
+void Form1::clock_tick() {
+  const int64_t now = rv::now();
+  if (!running) {
+    if ((!token.empty() || !settings.servers.empty()) && settings.next > 0 &&
+        now >= settings.next)
+      start_run(-1);
+    if (!running && now - last_prune > 3599) prune();
+  }
+  for (rv::Row& row : rows) {
+    if (row.state != rv::downloading || row.part_path.empty()) continue;
+    row.download_done = std::max<int64_t>(0, rv::file_size(row.part_path));
+  }
+  refresh();
+}
+
+void Form1::refresh() {
+  const int64_t now = rv::now();
+  const std::string label = " " + status_text(now);
+  // The clock refreshes every second: an unchanged status is not drawn again.
+  if (!status_bar->label() || label != status_bar->label()) status_bar->set_text(label);
+  if (running) {
+    backup_now_button->deactivate();
+  } else {
+    backup_now_button->activate();
+  }
+  if (list) {
+    list->connected = connected;
+    list->redraw();
+  }
+  if (rv::tray_shown()) refresh_tray(now);
+}
+
+void Form1::refresh_tray(int64_t now) {
+  rv::tray_set_tip(rv::texts().design_title + "\n" + status_text(now));
+  // The tray menu model is handed over here, once the tray's menu exists.
+}
+
+namespace {
+
+// Every widget below `group` that may take the keyboard focus, in creation order.
+void focus_candidates(Fl_Group* group, std::vector<Fl_Widget*>& out) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (!w->visible() || !w->active()) continue;
+    if (Fl_Group* inner = w->as_group()) {
+      focus_candidates(inner, out);
+    } else if (w->visible_focus()) {
+      out.push_back(w);
+    }
+  }
+}
+
+}  // namespace
+
+int Form1::handle(int event) {
+  // FLTK's own navigation stops at the last widget of the nested top frame; the walk
+  // here wraps over the whole window in both directions instead.
+  if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab &&
+      !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
+    std::vector<Fl_Widget*> order;
+    focus_candidates(this, order);
+    if (!order.empty()) {
+      const int n = static_cast<int>(order.size());
+      const int step = (Fl::event_state() & FL_SHIFT) ? n - 1 : 1;
+      const auto at = std::find(order.begin(), order.end(), Fl::focus());
+      int i = at == order.end() ? (step == 1 ? n - 1 : 0) : int(at - order.begin());
+      for (int tries = 0; tries < n; ++tries) {
+        i = (i + step) % n;
+        if (order[size_t(i)]->take_focus()) return 1;
+      }
+    }
+  }
+  return FormDesign::handle(event);
+}

@@ -1,32 +1,138 @@
 // The main window: the designer window plus the program's behaviour. Constructing it
 // either ends the process (a diagnostic mode, or another instance already open) or
 // leaves it holding the single-instance lock.
+//
+// Everything here runs on the main thread. Worker threads (listings, the run) get
+// copies and hand their results back as heap rv::Ev through Fl::awake; the cancel flag
+// is the only state they share with the window.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/records.h"
+#include "engine/store/downloaded.h"
+#include "engine/store/settings.h"
 #include "forms/form_design.h"
+
+namespace rv {
+class ListView;
+}
 
 class Form1 : public FormDesign {
  public:
   Form1();
-  ~Form1() override {}
+  ~Form1() override;
+
+  // --- state (form1.cpp) ---------------------------------------------------------
+  rv::Settings settings;
+  std::vector<rv::Row> rows;  // the list model, read by the list view
+  std::vector<rv::Downloaded> downloaded;
+  rv::ListView* list = nullptr;
+  std::string token;
+  bool connected = false;   // the panel answered a listing since start
+  bool connecting = false;  // listings asked for by connect are still awaited
+  bool running = false;     // a backup run is in progress
+  bool hidden = false;      // hidden in the tray, a nested wait loop running
+  bool quitting = false;
+  bool live = true;  // false: nothing written, deleted, started or opened
+  int32_t run_total = 0;
+  int32_t run_done = 0;
+  int32_t run_stored = 0;
+  int32_t run_failed = 0;
+  int32_t pending = 0;            // listings still awaited
+  std::vector<int32_t> run_rows;  // ids of the rows of the current run, in row order
+  std::vector<std::string> history;  // history messages when not live
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::string message;  // the transient status message
+  std::string menu_signature;
+  int64_t message_until = 0;
+  int64_t last_prune = 0;
+  int32_t selected_server = -1;
 
   // The Load event, fired once by run_app after the window is shown.
   void form_create() override;
   // One-time set-up of the window.
   void setup();
+  // The clock's second: scheduled runs, hourly retention, download progress.
+  void clock_tick() override;
+  // Brings the status bar, the run button, the list and the tray up to date.
+  void refresh();
+  // Shows a transient status message for 6 s.
+  void set_message(const std::string& text);
+  std::string status_text() const;
+
+  // Tab and Shift+Tab walk every widget that takes the focus, wrapping at both ends.
+  int handle(int event) override;
 
   // FLTK's wake-up handler for a worker's result: data is a heap rv::Ev that this
   // handler owns. It is applied when the window is set up, and always freed.
   static void on_awake(void* data);
-  // Applies one worker result on the main thread.
+  // Worker results received and not yet applied, in the order posted.
+  std::deque<std::unique_ptr<rv::Ev>> incoming;
+
+  // --- settings (form1_settings.cpp) ----------------------------------------------
+  void load_settings();
+  void save_settings();
+  void fill_widgets();
+  void update_schedule();
+  void set_folder(const std::string& text);
+
+  // --- connecting and listings (form1_connect.cpp) --------------------------------
+  void connect(bool interactive);
+  bool validate_panel();
+  // Lists one server's databases on a detached thread; the result is an event of `kind`
+  // (listing, or test for the servers dialog).
+  void fetch_server(rv::Server server, int kind);
+  void rebuild_rows();
+  std::string row_label(const rv::Row& row) const;
+
+  // --- runs and results (form1_run.cpp) -------------------------------------------
+  // row -1: every marked row, and the schedule moves; else that row alone.
+  void start_run(int row);
+  // Applies one worker result on the main thread, then saves and refreshes.
   void apply_result(const rv::Ev& ev);
+  // The same without the save and the refresh; true when they are due.
+  bool apply_event(const rv::Ev& ev);
+  void prune();
+  // 0 toggle the mark, 1 back up the row, 2 open the row's folder.
+  void row_action(int action, int row);
+  void append_history(const std::string& message);
+
+  // --- window commands (form1_commands.cpp) ---------------------------------------
+  void address_entry_enter() override;
+  void token_entry_enter() override;
+  void connect_button_click() override;
+  void folder_entry_enter() override;
+  void every_combo_change() override;
+  void hour_combo_change() override;
+  void wday_combo_change() override;
+  void backup_now_button_click() override;
+  void form_close() override;
+  // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
+  [[noreturn]] void quit();
 
  private:
   // The environment variables that turn the executable into a diagnostic mode or into
   // ssh's askpass program; the first one set runs and ends the process.
   void run_modes();
+  // Applies the received results in slices of the main loop's idle time.
+  static void apply_incoming(void* data);
+  // The listing branch of apply_result.
+  void apply_listing(const rv::Ev& ev);
+  // The tooltip and menu steps of refresh, while the tray icon is up.
+  void refresh_tray(int64_t now);
+  std::string status_text(int64_t now) const;
 };
 
 // The one main window, set by Form1::setup; null until then.
 extern Form1* main_form;
+
+// The main window's callback: the close box and Escape (which never closes it).
+void on_main_window(Fl_Widget* widget, void* data);
+// The list's click handler: Form1::row_action on the main window.
+void on_list_click(int action, int row);

@@ -82,6 +82,31 @@ struct Texts {
   std::string lock_not_file;          // why: the lock path is a link, folder or the like
   std::string mode_not_built;         // console line of a diagnostic mode not in this build
 
+  // --- main window: state, listings, runs ------------------------------------
+  std::string button_close;          // the button of a message box
+  std::string minimize_no_tray;      // the minimize button when there is no tray icon
+  std::string token_missing;
+  std::string address_invalid;       // followed by the panel service's host name
+  std::string connecting;
+  std::string listing_failed;        // {0}: the error
+  std::string listing_databases;     // {0}: server name, {1}: count
+  std::string listing_instances;     // {0}: count
+  std::string next_backup;           // {0}: when
+  std::string folder_missing;
+  std::string folder_set;            // {0}: the folder
+  std::string status_running;        // {0}: job, {1}: jobs
+  std::string status_counts;         // {0}: rows, {1}: marked rows
+  std::string status_last;           // {0}: when
+  std::string status_not_connected;
+  std::string run_busy;
+  std::string run_none_marked;
+  std::string run_summary;           // {0}: stored or present
+  std::string run_summary_failed;    // {0}: stored or present, {1}: failed, {2}: first failure
+  std::string history_start;         // {0}: jobs
+  std::string history_failed;        // {0}: row, {1}: error
+  std::string history_stored;        // {0}: row, {1}: file, {2}: size
+  std::string history_end;           // {0}: stored or present, {1}: failed
+
   // --- row list view ---------------------------------------------------------
   std::string list_header_name, list_header_panel, list_header_local;  // the three columns
   std::string list_db_subtitle;       // {0}: server name, {1}: its connection label

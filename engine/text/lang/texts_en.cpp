@@ -104,6 +104,31 @@ void fill_texts(Texts& t) {
   t.lock_not_file = "it is not a regular file";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
 
+  // --- main window: state, listings, runs ------------------------------------
+  t.button_close = "Close";
+  t.minimize_no_tray = "Minimize";
+  t.token_missing = "The token is missing: type it above and press Connect";
+  t.address_invalid = "That address is not valid: type something like ";
+  t.connecting = "Connecting to the panel…";
+  t.listing_failed = "Could not connect: {0}";
+  t.listing_databases = "{0}: {1} databases";
+  t.listing_instances = "Connected: {0} instances";
+  t.next_backup = "Next backup: {0}";
+  t.folder_missing = "Choose the folder where the backups go";
+  t.folder_set = "Backups will be saved in {0}";
+  t.status_running = "Backing up {0} of {1}…";
+  t.status_counts = "{0} instances · {1} ticked";
+  t.status_last = "Last: {0}";
+  t.status_not_connected = "Not connected: type the panel and your token above";
+  t.run_busy = "A backup is already running";
+  t.run_none_marked = "Tick at least one instance";
+  t.run_summary = "{0} backups downloaded";
+  t.run_summary_failed = "{0} downloaded · {1} with errors ({2})";
+  t.history_start = "Backup of {0} starts";
+  t.history_failed = "✗ {0}: {1}";
+  t.history_stored = "✓ {0}: {1} ({2})";
+  t.history_end = "End: {0} downloaded, {1} with errors";
+
   // --- row list view ---------------------------------------------------------
   t.list_header_name = "INSTANCE";
   t.list_header_panel = "LATEST BACKUP ON THE PANEL";

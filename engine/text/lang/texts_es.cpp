@@ -104,6 +104,31 @@ void fill_texts(Texts& t) {
   t.lock_not_file = "no es un archivo normal";
   t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
 
+  // --- main window: state, listings, runs ------------------------------------
+  t.button_close = "Cerrar";
+  t.minimize_no_tray = "Minimizar";
+  t.token_missing = "Falta el token: escríbalo arriba y pulse Conectar";
+  t.address_invalid = "Esa dirección no vale: escriba algo como ";
+  t.connecting = "Conectando con el panel…";
+  t.listing_failed = "No se pudo conectar: {0}";
+  t.listing_databases = "{0}: {1} bases de datos";
+  t.listing_instances = "Conectado: {0} instancias";
+  t.next_backup = "Próximo respaldo: {0}";
+  t.folder_missing = "Elija la carpeta donde guardar los respaldos";
+  t.folder_set = "Los respaldos se guardarán en {0}";
+  t.status_running = "Respaldando {0} de {1}…";
+  t.status_counts = "{0} instancias · {1} marcadas";
+  t.status_last = "Último: {0}";
+  t.status_not_connected = "Sin conectar: escriba arriba el panel y su token";
+  t.run_busy = "Ya hay un respaldo en curso";
+  t.run_none_marked = "Marque al menos una instancia";
+  t.run_summary = "{0} respaldos bajados";
+  t.run_summary_failed = "{0} bajados · {1} con errores ({2})";
+  t.history_start = "Empieza el respaldo de {0}";
+  t.history_failed = "✗ {0}: {1}";
+  t.history_stored = "✓ {0}: {1} ({2})";
+  t.history_end = "Fin: {0} bajados, {1} con errores";
+
   // --- row list view ---------------------------------------------------------
   t.list_header_name = "INSTANCIA";
   t.list_header_panel = "ÚLTIMO RESPALDO EN EL PANEL";
