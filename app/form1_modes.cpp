@@ -9,6 +9,7 @@
 #include "app/form1.h"
 #include "diagnostics/live_panel.h"
 #include "diagnostics/live_ssh.h"
+#include "diagnostics/selftest.h"
 #include "engine/environment_names.h"
 #include "engine/ssh/ssh.h"
 #include "engine/text/text.h"
@@ -37,7 +38,7 @@ struct Mode {
 const Mode modes[] = {
     {rv::env::askpass, [](const char* path) -> int { return rv::askpass_reply(path); }, 0},
     {rv::env::live_ssh, [](const char* server) { return rv::live_ssh(server); }, handler_result},
-    {rv::env::selftest, not_built<rv::env::selftest>, 1},  // no check passed
+    {rv::env::selftest, [](const char*) { return rv::selftest(); }, handler_result},
     {rv::env::live_panel, [](const char* address) { return rv::live_test(address); },
      handler_result},
     {rv::env::uitest,

@@ -1,0 +1,4 @@
+# The notification-area icon and its menu, start at login, opening with the desktop.
+tidewell_test(tray_menu unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/tray_menu_test.cpp
+  LINK tidewell_desktop)
