@@ -152,8 +152,11 @@ void curl_checks() {
   r.output = "C:\\Users\\x\\a.zip.part";
   r.max_time = 0;
   const std::string t2 = curl_config(r);
+  // The download's body goes to curl's standard output, into the partial file that the
+  // program itself creates (owner-only, never through a link), so the configuration
+  // names no output file and sends the status line to standard error instead.
   check("curl descarga", [&] {
-    return holds(t2, "output = \"C:\\\\Users\\\\x\\\\a.zip.part\"\n") &&
+    return !holds(t2, "output") && holds(t2, "write-out = \"%{stderr}") &&
            !holds(t2, "max-time") && holds(t2, "speed-time") && !holds(t2, "data");
   });
 
