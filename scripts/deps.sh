@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core tzdata
   curl openssl python3
   openssh-client openssh-server sudo postgresql passwd util-linux
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdg-utils libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do
