@@ -17,6 +17,7 @@ struct Watch {
   Fl_Window* icon = nullptr;
   std::function<void()> arrived, gone;
   Window host = 0;  // the tray host that got our last dock request
+  Atom manager = 0, selection = 0;
 };
 
 Watch& watch() {
@@ -36,8 +37,8 @@ int system_event(void* event, void*) {
   const XEvent& e = *static_cast<const XEvent*>(event);
   const Window root = RootWindow(fl_display, fl_screen);
   if (e.type == ClientMessage && e.xclient.window == root &&
-      e.xclient.message_type == atom("MANAGER") &&
-      static_cast<Atom>(e.xclient.data.l[1]) == selection()) {
+      e.xclient.message_type == w.manager &&
+      static_cast<Atom>(e.xclient.data.l[1]) == w.selection) {
     if (w.arrived) w.arrived();
   } else if (e.type == DestroyNotify && w.host != 0 && e.xdestroywindow.window == w.host) {
     w.host = 0;
@@ -97,6 +98,8 @@ void tray_watch(Fl_Window* icon, std::function<void()> arrived, std::function<vo
   w.icon = icon;
   w.arrived = std::move(arrived);
   w.gone = std::move(gone);
+  w.manager = atom("MANAGER");
+  w.selection = selection();
   // A new tray host announces itself to the root window's structure listeners.
   const Window root = RootWindow(fl_display, fl_screen);
   XWindowAttributes attributes;
