@@ -39,7 +39,9 @@ int system_event(void* event, void*) {
   if (e.type == ClientMessage && e.xclient.window == root &&
       e.xclient.message_type == w.manager &&
       static_cast<Atom>(e.xclient.data.l[1]) == w.selection) {
-    if (w.arrived) w.arrived();
+    // The announcement of a host that already has our request would only take the
+    // icon out of it again: a host ignores a second request for the same window.
+    if (static_cast<Window>(e.xclient.data.l[2]) != w.host && w.arrived) w.arrived();
   } else if (e.type == DestroyNotify && w.host != 0 && e.xdestroywindow.window == w.host) {
     w.host = 0;
     if (w.gone) w.gone();

@@ -191,6 +191,21 @@ class TrayIcon : public testing::Test {
     setenv("DISPLAY", x_->name().c_str(), 1);
     home_ = new TempFolder("trayhome");
     wm_ = new Background({"openbox", "--sm-disable"}, {"HOME=" + home_->path()});
+    // The window manager is up once it names itself on the root window.
+    Display* d = x_->display();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(wait_for(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long items = 0, after;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
+                             &type, &format, &items, &after, &data);
+          if (data) XFree(data);
+          return items > 0;
+        },
+        20));
     fl_open_display();
   }
   static void TearDownTestSuite() {
@@ -235,10 +250,7 @@ class TrayIcon : public testing::Test {
   void ensure_docked() {
     if (!host_) start_host();
     ASSERT_TRUE(wait_for([this] { return tray_owner(d_) != 0; }, 20));
-    if (!rv::tray().window) {
-      pump_until([] { return false; }, 1.0);  // the host's panel is up
-      rv::tray_create();
-    }
+    if (!rv::tray().window) rv::tray_create();
     const bool ok = pump_until([this] { return docked(); }, 20);
     const Place p = place(d_, icon());
     ASSERT_TRUE(ok) << "parent " << p.parent << " root " << DefaultRootWindow(d_) << " viewable "
