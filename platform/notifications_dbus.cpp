@@ -1,26 +1,13 @@
 #include "platform/notifications.h"
 
 #include <dbus/dbus.h>
-#include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
+
+#include "platform/session_bus.h"
 
 namespace rv::platform {
 namespace {
-
-// The session bus's address. Without one nothing is tried: libdbus would otherwise
-// start a bus of its own on the X display.
-std::string session_bus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return address;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) return "";
-  const std::string socket = std::string(runtime) + "/bus";
-  struct stat st;
-  if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return "";
-  return "unix:path=" + socket;
-}
 
 // libdbus ends the program on a string that is not UTF-8: every byte that does not
 // belong to a valid sequence becomes U+FFFD.
@@ -78,7 +65,7 @@ bool fill_notify(DBusMessage* m, const std::string& app, const std::string& titl
 }  // namespace
 
 bool desktop_notify(const std::string& app, const std::string& title, const std::string& text) {
-  const std::string address = session_bus();
+  const std::string address = session_bus_address();
   if (address.empty()) return false;
   DBusError error;
   dbus_error_init(&error);

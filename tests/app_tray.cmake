@@ -16,3 +16,8 @@ tidewell_test(tray_icon display
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
   LINK tidewell_desktop ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 180)
+pkg_check_modules(TEST_LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+tidewell_test(secret_keyring loopback
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/secret_keyring_test.cpp
+  LINK PkgConfig::TEST_LIBSECRET
+  PROPERTIES TIMEOUT 120)
