@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/session_children.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
 #include "engine/text/text.h"
@@ -31,84 +32,31 @@ using rv::platform::KeyringAnswer;
 
 namespace {
 
-class Child {
- public:
-  Child(std::vector<std::string> argv, std::vector<std::string> env, const std::string& input = "",
-        bool read_line = false) {
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    rv::platform::open_pipe(in);
-    if (read_line) rv::platform::open_pipe(out);
-    rv::platform::ChildSpec spec;
-    spec.argv = std::move(argv);
-    spec.own_env = true;
-    spec.env = std::move(env);
-    spec.in = in[0];
-    spec.out = out[1];
-    pid_ = rv::platform::start_child(spec);
-    ::close(in[0]);
-    rv::platform::write_all(in[1], input.data(), input.size());
-    ::close(in[1]);
-    if (read_line) {
-      ::close(out[1]);
-      char c;
-      while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line_ += c;
-      ::close(out[0]);
-    }
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(static_cast<pid_t>(pid_), SIGTERM);
-    rv::platform::wait_child(pid_);
-  }
-  const std::string& line() const { return line_; }
-
- private:
-  long pid_ = -1;
-  std::string line_;
-};
-
 // One bus for the whole binary: GLib keeps its session connection for the process's
 // life, as it does in the program.
 class Keyring : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new TempFolder("keyring");
-    ASSERT_TRUE(write_text(
-        root_->file("bus.conf"),
-        "<busconfig><type>session</type><listen>unix:dir=" + root_->path() +
-            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-            "<allow own=\"*\"/></policy></busconfig>\n"));
-    bus_ = new Child({"dbus-daemon", "--config-file=" + root_->file("bus.conf"), "--nofork",
-                      "--print-address=1"},
-                     rv::platform::environment(), "", true);
-  }
-  static void TearDownTestSuite() {
-    delete bus_;
-    delete root_;
-  }
+  static void SetUpTestSuite() { bus_ = new PrivateBus; }
+  static void TearDownTestSuite() { delete bus_; }
 
   void SetUp() override {
-    ASSERT_FALSE(bus_->line().empty());
+    ASSERT_FALSE(bus_->address().empty());
     fs::create_directories(tmp_.file("home"));
     fs::create_directories(tmp_.file("run"));
     fs::permissions(tmp_.file("run"), fs::perms::owner_all);
   }
 
   std::vector<std::string> keyring_env() {
-    std::vector<std::string> env = rv::platform::environment();
-    rv::platform::set_env_entry(env, "DBUS_SESSION_BUS_ADDRESS", bus_->line());
-    rv::platform::set_env_entry(env, "HOME", tmp_.file("home"));
-    rv::platform::set_env_entry(env, "XDG_DATA_HOME", tmp_.file("home/.local/share"));
-    rv::platform::set_env_entry(env, "XDG_RUNTIME_DIR", tmp_.file("run"));
-    return env;
+    return {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), "HOME=" + tmp_.file("home"),
+            "XDG_DATA_HOME=" + tmp_.file("home/.local/share"),
+            "XDG_RUNTIME_DIR=" + tmp_.file("run")};
   }
 
   // gnome-keyring on the bus with its login keyring unlocked (without the password
   // its keyring stays locked and nothing is found).
   void start_keyring() {
-    ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->line()};
-    keyring_ = std::make_unique<Child>(
+    ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->address()};
+    keyring_ = std::make_unique<Background>(
         std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock",
                                  "--components=secrets"},
         keyring_env(), "test-password");
@@ -138,17 +86,15 @@ class Keyring : public testing::Test {
   ScopedEnv sandbox_{"QEL_VXQBK_CONFIG", nullptr};
   ScopedEnv runtime_{"XDG_RUNTIME_DIR", tmp_.file("run")};
   ScopedEnv address_{"DBUS_SESSION_BUS_ADDRESS", nullptr};
-  std::unique_ptr<Child> keyring_;
-  static TempFolder* root_;
-  static Child* bus_;
+  std::unique_ptr<Background> keyring_;
+  static PrivateBus* bus_;
 };
 
-TempFolder* Keyring::root_ = nullptr;
-Child* Keyring::bus_ = nullptr;
+PrivateBus* Keyring::bus_ = nullptr;
 
 TEST_F(Keyring, TheKeyLivesInTheKeyring) {
   start_keyring();
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->line()};
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->address()};
   std::string hex;
   EXPECT_EQ(rv::platform::keyring_lookup(data(), hex), KeyringAnswer::absent);
   rv::write_token("tok-123");
@@ -173,7 +119,7 @@ TEST_F(Keyring, AKeyFileMovesInOnce) {
   EXPECT_EQ(rv::read_token(), "from the file days");
 
   start_keyring();
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->line()};
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->address()};
   EXPECT_EQ(rv::read_token(), "from the file days");
   EXPECT_FALSE(fs::exists(key_file()));
   std::string hex;
@@ -192,7 +138,7 @@ TEST_F(Keyring, AKeyFileMovesInOnce) {
 
 TEST_F(Keyring, SandboxedModeAndNoKeyringKeepTheFile) {
   start_keyring();
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->line()};
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->address()};
   {
     TempDataFolder sandbox;
     rv::write_token("sandboxed");
@@ -211,7 +157,7 @@ TEST_F(Keyring, SandboxedModeAndNoKeyringKeepTheFile) {
 
 TEST_F(Keyring, ALockedKeyringLosesNothing) {
   start_keyring();
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->line()};
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", bus_->address()};
   rv::write_token("sealed in the keyring");
   ASSERT_FALSE(fs::exists(key_file()));
   lock_keyring();

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/session_children.h"
 #include "app/tray.h"
 #include "platform/process.h"
 #include "support/build_language.h"
@@ -38,33 +39,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A program left running in the background with the test's environment.
-class Background {
- public:
-  explicit Background(std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
-    rv::platform::ChildSpec spec;
-    spec.argv = std::move(argv);
-    spec.own_env = true;
-    spec.env = rv::platform::environment();
-    for (const std::string& entry : env) {
-      const size_t eq = entry.find('=');
-      rv::platform::set_env_entry(spec.env, entry.substr(0, eq), entry.substr(eq + 1));
-    }
-    pid_ = rv::platform::start_child(spec);
-  }
-  ~Background() { stop(); }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(static_cast<pid_t>(pid_), SIGTERM);
-    rv::platform::wait_child(pid_);
-    pid_ = -1;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  long pid_ = -1;
-};
 
 bool wait_for(const std::function<bool()>& done, double seconds) {
   const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
@@ -426,39 +400,20 @@ TEST_F(TrayIcon, ARestartedHostGetsTheIconAgain) {
   }
 }
 
-// A private session bus with a listener that owns the notification service's name.
-class Bus {
+// A listener that owns the notification service's name on a private bus.
+class Bus : public PrivateBus {
  public:
-  Bus() {
-    int fds[2];
-    if (!rv::platform::open_pipe(fds)) return;
-    rv::platform::ChildSpec spec;
-    spec.argv = {"dbus-daemon", "--session", "--nofork", "--print-address=1"};
-    spec.out = fds[1];
-    pid_ = rv::platform::start_child(spec);
-    ::close(fds[1]);
-    std::string line;
-    char c;
-    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(fds[0]);
-    address_ = line;
-  }
   ~Bus() {
     if (listener_) {
       dbus_connection_close(listener_);
       dbus_connection_unref(listener_);
     }
-    if (pid_ > 0) {
-      kill(static_cast<pid_t>(pid_), SIGTERM);
-      rv::platform::wait_child(pid_);
-    }
   }
-  const std::string& address() const { return address_; }
 
   bool listen() {
     DBusError e;
     dbus_error_init(&e);
-    listener_ = dbus_connection_open_private(address_.c_str(), &e);
+    listener_ = dbus_connection_open_private(address().c_str(), &e);
     if (!listener_ || !dbus_bus_register(listener_, &e)) return false;
     dbus_connection_set_exit_on_disconnect(listener_, FALSE);
     return dbus_bus_request_name(listener_, "org.freedesktop.Notifications",
@@ -492,8 +447,6 @@ class Bus {
   }
 
  private:
-  long pid_ = -1;
-  std::string address_;
   DBusConnection* listener_ = nullptr;
 };
 
