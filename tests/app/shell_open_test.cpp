@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,29 +40,32 @@ class ShellOpen : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(tmp_.file("bin"));
+    fs::create_directories(record_);
     ASSERT_TRUE(write_text(tmp_.file("bin/xdg-open"),
                            "#!/bin/sh\n"
                            "sleep 0.5\n"
-                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$RECORD\"\n"
-                           "printf 'end\\n' >> \"$RECORD\"\n",
+                           "printf '%s\\n' \"$@\" > \"$RECORD/$$.tmp\"\n"
+                           "mv \"$RECORD/$$.tmp\" \"$RECORD/$$\"\n",
                            0755));
   }
 
-  // What the recorder was given, once `calls` runs of it have ended.
-  std::string recorded(int calls) {
+  // What each run of the recorder was given (its arguments, one a line), once `calls`
+  // runs have ended, in sorted order.
+  std::vector<std::string> recorded(size_t calls) {
+    std::vector<std::string> runs;
     for (int i = 0; i < 100; ++i) {
-      const std::string text = read_text(record_);
-      size_t ends = 0;
-      for (size_t at = text.find("end\n"); at != std::string::npos; at = text.find("end\n", at + 1))
-        ++ends;
-      if (ends >= static_cast<size_t>(calls)) return text;
+      runs.clear();
+      for (const auto& entry : fs::directory_iterator(record_))
+        if (entry.path().extension() != ".tmp") runs.push_back(read_text(entry.path()));
+      if (runs.size() >= calls) break;
       usleep(50 * 1000);
     }
-    return read_text(record_);
+    std::sort(runs.begin(), runs.end());
+    return runs;
   }
 
   TempFolder tmp_{"shell"};
-  std::string record_ = tmp_.file("record.txt");
+  std::string record_ = tmp_.file("runs");
   ScopedEnv path_{"PATH", tmp_.file("bin") + ":" + std::getenv("PATH")};
   ScopedEnv record_env_{"RECORD", record_};
 };
@@ -74,7 +78,7 @@ TEST_F(ShellOpen, OpenFolderCreatesItThenHandsItOverWithoutAShell) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(took, 0.3);  // the recorder takes half a second: it was not waited for
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_EQ(recorded(1), folder + "\nend\n");
+  EXPECT_EQ(recorded(1), std::vector<std::string>{folder + "\n"});
   EXPECT_FALSE(fs::exists(tmp_.file("a/b c/pwned")));
   EXPECT_FALSE(fs::exists("pwned"));
 }
@@ -83,10 +87,7 @@ TEST_F(ShellOpen, ShellOpenCreatesNothing) {
   const std::string file = tmp_.file("missing/history.log");
   rv::shell_open(file);
   rv::shell_open("-rf");  // a relative path that looks like an option
-  EXPECT_EQ(recorded(2).size(), (file + "\nend\n./-rf\nend\n").size());
-  const std::string text = recorded(2);
-  EXPECT_NE(text.find(file + "\nend\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("./-rf\nend\n"), std::string::npos) << text;
+  EXPECT_EQ(recorded(2), (std::vector<std::string>{"./-rf\n", file + "\n"}));
   EXPECT_FALSE(fs::exists(tmp_.file("missing")));
 }
 
@@ -107,7 +108,7 @@ TEST_F(ShellOpen, NoOpenerIsNotAnError) {
   rv::shell_open(tmp_.file("made"));
   rv::shell_open("");
   EXPECT_TRUE(fs::is_directory(tmp_.file("made")));
-  EXPECT_FALSE(fs::exists(record_));
+  EXPECT_TRUE(fs::is_empty(record_));
 }
 
 }  // namespace
