@@ -320,6 +320,22 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   ASSERT_GT(menu.h, 0) << "no menu opened";
   EXPECT_EQ(chosen_, std::vector<int>{1002});  // "tienda" is row 2 of the rows
 
+  // The failed row's submenu: its two commands and the message, cut and greyed.
+  chosen_.clear();
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    click(d, 3);
+    if (wait_menu(d, icon(), 5).h == 0) return;
+    key(d, XK_Down);
+    key(d, XK_Down);
+    key(d, XK_Right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_failed_row")));
+    key(d, XK_Escape);
+    wait_for([&] { return popups(d, icon()).empty(); }, 5);
+  });
+  EXPECT_TRUE(chosen_.empty());
+
   // A real click on the last item of the menu: "Salir".
   chosen_.clear();
   drive([&](Display* d) {
