@@ -7,6 +7,7 @@
 
 #include "app/language.h"
 #include "app/run_app.h"
+#include "app/tray.h"
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
 
@@ -51,8 +52,10 @@ void add_language_menu(void*) {
   if (!Fl::first_window()) return;
   // A modal box shown before the main window (the already-open message) is no place for
   // the menu: look again once it has gone.
+  // Nor is the notification-area icon's own little window.
   Fl_Window* window = Fl::first_window();
-  while (window && window->modal()) window = Fl::next_window(window);
+  while (window && (window->modal() || window == tray().window))
+    window = Fl::next_window(window);
   if (!window) {
     Fl::add_timeout(0.05, add_language_menu, nullptr);
     return;

@@ -1,5 +1,7 @@
 #include "platform/relaunch.h"
 
+#include "platform/command_line.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,25 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 extern char** environ;
 
 namespace rv::platform {
 
 std::vector<std::string> own_arguments() {
-  // The arguments as the kernel handed them over, each ended by a NUL.
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> args = process_arguments();
   if (!args.empty()) args.erase(args.begin());  // the program name
   return args;
 }

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <vector>
+
+#include "platform/keyring.h"
 
 #include "platform/posix_io.h"
 
@@ -28,6 +32,10 @@ std::string key_path(const std::string& folder) {
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
   return ready;
+}
+
+const unsigned char* bytes(const std::string& s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 enum class KeyFile { key, missing, no_key, unreadable };
@@ -63,15 +71,11 @@ void install_key(const std::string& path, bool replace) {
   sodium_memzero(key, sizeof key);
 }
 
-// The folder's key, read from disk at every use: a key file replaced behind the
-// program's back (a restored data folder) is honoured at once. With `create`, a missing
-// key file is made, and one that holds no key (left empty or short by a crash, so that
-// nothing sealed under it can be opened) is replaced.
-bool folder_key(const std::string& folder, bool create, std::string& key) {
-  if (!sodium_ready()) return false;
-  const std::string path = key_path(folder);
-  std::lock_guard<std::mutex> lock(key_mutex);
-  const KeyFile found = read_key(path, key);
+// The folder's key in the key file, read from disk at every use: a key file replaced
+// behind the program's back (a restored data folder) is honoured at once. With
+// `create`, a missing key file is made, and one that holds no key (left empty or short
+// by a crash, so that nothing sealed under it can be opened) is replaced.
+bool file_key(const std::string& path, KeyFile found, bool create, std::string& key) {
   if (found == KeyFile::key) return true;
   if (!create || found == KeyFile::unreadable) return false;
   struct stat st;
@@ -81,22 +85,100 @@ bool folder_key(const std::string& folder, bool create, std::string& key) {
   return read_key(path, key) == KeyFile::key;
 }
 
-const unsigned char* bytes(const std::string& s) {
-  return reinterpret_cast<const unsigned char*>(s.data());
+// The keyring holds the key as hex text; anything else there is not a key of ours.
+bool keyring_key(const std::string& folder, KeyringAnswer& answer, std::string& key) {
+  std::string hex;
+  answer = keyring_lookup(folder, hex);
+  if (answer != KeyringAnswer::found) return false;
+  unsigned char raw[crypto_secretbox_KEYBYTES];
+  size_t length = 0;
+  const bool ok = hex.size() == 2 * sizeof raw &&
+                  sodium_hex2bin(raw, sizeof raw, hex.data(), hex.size(), nullptr, &length,
+                                 nullptr) == 0 &&
+                  length == sizeof raw;
+  if (ok) key.assign(reinterpret_cast<char*>(raw), sizeof raw);
+  sodium_memzero(raw, sizeof raw);
+  sodium_memzero(&hex[0], hex.size());
+  if (!ok) answer = KeyringAnswer::unavailable;
+  return ok;
+}
+
+// Puts the key into the keyring and true only once it reads back from there.
+bool move_to_keyring(const std::string& folder, const std::string& key) {
+  std::string hex(2 * key.size() + 1, '\0');
+  sodium_bin2hex(&hex[0], hex.size(), bytes(key), key.size());
+  hex.pop_back();
+  const bool stored = keyring_store(folder, hex);
+  sodium_memzero(&hex[0], hex.size());
+  KeyringAnswer answer;
+  std::string back;
+  const bool same = stored && keyring_key(folder, answer, back) && back == key;
+  if (!back.empty()) sodium_memzero(&back[0], back.size());
+  return same;
+}
+
+// The keys that may open the folder's secrets, the one to seal new ones with first.
+// Outside the sandboxed mode the key lives in the desktop's keyring when one answers:
+// an existing key file is moved there once, and removed only after the key reads back.
+// While the keyring is locked or gone the key file serves (made when needed), and a
+// key file that differs from the keyring's is kept and tried as well, so that what was
+// sealed meanwhile stays readable.
+bool folder_keys(const std::string& folder, bool create, std::vector<std::string>& keys) {
+  if (!sodium_ready()) return false;
+  const std::string path = key_path(folder);
+  std::lock_guard<std::mutex> lock(key_mutex);
+  std::string on_disk;
+  const KeyFile found = read_key(path, on_disk);
+  // The sandboxed mode (QEL_VXQBK_CONFIG: a data folder of its own) keeps the file.
+  if (!std::getenv("QEL_VXQBK_CONFIG")) {
+    KeyringAnswer answer;
+    std::string kept;
+    if (keyring_key(folder, answer, kept)) {
+      keys.push_back(kept);
+      if (found == KeyFile::key && on_disk == kept)
+        ::unlink(path.c_str());  // a move cut short before the file went
+      else if (found == KeyFile::key)
+        keys.push_back(on_disk);
+      return true;
+    }
+    if (answer == KeyringAnswer::absent && (found == KeyFile::key || create)) {
+      std::string moving = on_disk;
+      if (found != KeyFile::key) {
+        unsigned char fresh[crypto_secretbox_KEYBYTES];
+        crypto_secretbox_keygen(fresh);
+        moving.assign(reinterpret_cast<char*>(fresh), sizeof fresh);
+        sodium_memzero(fresh, sizeof fresh);
+      }
+      if (move_to_keyring(folder, moving)) {
+        if (found == KeyFile::key) ::unlink(path.c_str());
+        keys.push_back(moving);
+        return true;
+      }
+    }
+  }
+  if (!file_key(path, found, create, on_disk)) return false;
+  keys.push_back(on_disk);
+  return true;
+}
+
+void forget(std::vector<std::string>& keys) {
+  for (std::string& k : keys)
+    if (!k.empty()) sodium_memzero(&k[0], k.size());
 }
 
 }  // namespace
 
 bool protect(const std::string& key_folder, const std::string& plain, std::string& out) {
-  std::string key;
-  if (!folder_key(key_folder, true, key)) return false;
+  std::vector<std::string> keys;
+  if (!folder_keys(key_folder, true, keys)) return false;
+  const std::string& key = keys.front();
   std::string sealed =
       mark + std::string(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
   unsigned char* nonce = reinterpret_cast<unsigned char*>(&sealed[mark.size()]);
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   unsigned char* box = nonce + crypto_secretbox_NONCEBYTES;
   const int rc = crypto_secretbox_easy(box, bytes(plain), plain.size(), nonce, bytes(key));
-  sodium_memzero(&key[0], key.size());
+  forget(keys);
   if (rc != 0) return false;
   out.swap(sealed);
   return true;
@@ -112,15 +194,19 @@ bool unprotect(const std::string& key_folder, const std::string& data, std::stri
   }
   const size_t head = mark.size() + crypto_secretbox_NONCEBYTES;
   if (data.size() < head + crypto_secretbox_MACBYTES) return false;
-  std::string key;
-  if (!folder_key(key_folder, false, key)) return false;
+  std::vector<std::string> keys;
+  if (!folder_keys(key_folder, false, keys)) return false;
   const unsigned char* nonce = bytes(data) + mark.size();
   std::string plain(data.size() - head - crypto_secretbox_MACBYTES, '\0');
-  const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&plain[0]),
-                                            bytes(data) + head, data.size() - head, nonce,
-                                            bytes(key));
-  sodium_memzero(&key[0], key.size());
-  if (rc != 0) return false;
+  bool opened = false;
+  for (const std::string& key : keys) {
+    opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(&plain[0]),
+                                        bytes(data) + head, data.size() - head, nonce,
+                                        bytes(key)) == 0;
+    if (opened) break;
+  }
+  forget(keys);
+  if (!opened) return false;
   out.swap(plain);
   return true;
 }

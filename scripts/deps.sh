@@ -9,7 +9,8 @@ packages=(
   fonts-dejavu-core tzdata
   curl openssl python3
   openssh-client openssh-server sudo postgresql passwd util-linux
-  xvfb xauth x11-utils xdotool
+  libdbus-1-dev libxtst-dev libsecret-1-dev gnome-keyring
+  xvfb xauth x11-utils xdotool xdg-utils libglib2.0-bin openbox trayer dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

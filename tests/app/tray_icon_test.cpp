@@ -1,0 +1,517 @@
+// The notification-area icon on a real desktop: a private Xvfb with a window manager
+// (openbox) and a real tray host (trayer). The icon docks, a click opens the menu,
+// choosing an item reaches the handler with its id, a double click asks for the window,
+// a restarted host gets the icon again; notifications reach a listener of the test's
+// own on a private session bus. Pointer and keys are sent with XTest from a second
+// thread on its own connection while the main thread runs FLTK's loop.
+// The test framework first: Xlib's macros (None, Bool) would clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dbus/dbus.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/session_children.h"
+#include "app/tray.h"
+#include "platform/process.h"
+#include "support/build_language.h"
+#include "support/temp_folder.h"
+#include "ui/x_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool wait_for(const std::function<bool()>& done, double seconds) {
+  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Runs FLTK's loop on this thread until `done` or the time is up.
+bool pump_until(const std::function<bool()>& done, double seconds) {
+  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    Fl::wait(0.02);
+  }
+  return true;
+}
+
+struct Place {
+  bool exists = false;
+  Window parent = 0;
+  bool viewable = false;
+  int x = 0, y = 0, w = 0, h = 0;  // x, y on the root window
+};
+
+Place place(Display* d, Window w) {
+  Place p;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  XWindowAttributes a;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n) || !XGetWindowAttributes(d, w, &a))
+    return p;
+  if (children) XFree(children);
+  Window child;
+  XTranslateCoordinates(d, w, root, 0, 0, &p.x, &p.y, &child);
+  p.exists = true;
+  p.parent = parent;
+  p.viewable = a.map_state == IsViewable;
+  p.w = a.width;
+  p.h = a.height;
+  return p;
+}
+
+// The mapped override-redirect windows on the root: FLTK's menus and tooltips.
+std::vector<Place> popups(Display* d, Window except) {
+  std::vector<Place> out;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (children[i] == except || !XGetWindowAttributes(d, children[i], &a) ||
+        !a.override_redirect || a.map_state != IsViewable || a.width < 40)
+      continue;
+    out.push_back(place(d, children[i]));
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+Window tray_owner(Display* d) {
+  return XGetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False));
+}
+
+void pointer_to(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void click(Display* d, unsigned button) {
+  XTestFakeButtonEvent(d, button, True, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  XTestFakeButtonEvent(d, button, False, 0);
+  XFlush(d);
+}
+
+void key(Display* d, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
+
+std::string shot_path(const std::string& name) {
+  const std::string folder = std::string(TIDEWELL_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name + "_" + rv::texts().lang + ".png";
+}
+
+// The menu the program would show during a run: rows in their states, one that failed.
+std::vector<rv::TrayItem> sample_menu() {
+  std::vector<rv::Row> rows(5);
+  rows[0].name = "oculta";
+  rows[0].marked = false;
+  rows[1].name = "tampoco";
+  rows[1].marked = false;
+  rows[2].name = "tienda";
+  rows[2].state = rv::saved;
+  rows[2].stored_at = 1800000000 - 600;
+  rows[3].name = "R&D @lab";
+  rows[3].state = rv::failed;
+  rows[3].message = "El panel no acepta el token: puede estar mal escrito, haber caducado o "
+                    "faltarle la verificación en dos pasos";
+  rows[4].name = "ventas";
+  rows[4].server_id = 2;
+  rows[4].odoo_version = "oficina";
+  rows[4].state = rv::downloading;
+  rows[4].download_total = 100;
+  rows[4].download_done = 42;
+  return rv::tray_menu(rows, true, 2, 3, 1800000000 + 3600, 1800000000 - 600, 1800000000);
+}
+
+class TrayIcon : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    XInitThreads();  // the driver thread has a connection of its own
+    x_ = new uitest::PrivateX;
+    ASSERT_TRUE(x_->ok());
+    setenv("DISPLAY", x_->name().c_str(), 1);
+    home_ = new TempFolder("trayhome");
+    wm_ = new Background({"openbox", "--sm-disable"}, {"HOME=" + home_->path()});
+    // The window manager is up once it names itself on the root window.
+    Display* d = x_->display();
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    ASSERT_TRUE(wait_for(
+        [&] {
+          Atom type;
+          int format;
+          unsigned long items = 0, after;
+          unsigned char* data = nullptr;
+          XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
+                             &type, &format, &items, &after, &data);
+          if (data) XFree(data);
+          return items > 0;
+        },
+        20));
+    fl_open_display();
+  }
+  static void TearDownTestSuite() {
+    rv::tray_remove();
+    delete host_;
+    delete wm_;
+    delete home_;
+    if (fl_display) XCloseDisplay(fl_display);
+    fl_display = nullptr;
+    delete x_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(x_->ok());
+    d_ = XOpenDisplay(x_->name().c_str());
+    ASSERT_NE(d_, nullptr);
+    chosen_.clear();
+    rv::tray_handler = [this](int id) { chosen_.push_back(id); };
+  }
+  void TearDown() override {
+    rv::tray_handler = nullptr;
+    if (d_) XCloseDisplay(d_);
+  }
+
+  static void start_host() {
+    delete host_;
+    host_ = new Background({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                            "request", "--height", "32", "--SetDockType", "true",
+                            "--transparent", "false"},
+                           {"HOME=" + home_->path()});
+  }
+
+  Window icon() const { return rv::tray().window ? fl_xid(rv::tray().window) : 0; }
+
+  // Docked: inside the host's window, mapped, at a size an icon can be seen at.
+  bool docked() {
+    const Place p = place(d_, icon());
+    return p.exists && p.parent != DefaultRootWindow(d_) && p.viewable && p.w >= 16 &&
+           p.h >= 16;
+  }
+
+  void ensure_docked() {
+    if (!host_) start_host();
+    ASSERT_TRUE(wait_for([this] { return tray_owner(d_) != 0; }, 20));
+    if (!rv::tray().window) rv::tray_create();
+    const bool ok = pump_until([this] { return docked(); }, 20);
+    const Place p = place(d_, icon());
+    ASSERT_TRUE(ok) << "parent " << p.parent << " root " << DefaultRootWindow(d_) << " viewable "
+                    << p.viewable << " " << p.w << "x" << p.h << " parent viewable " << place(d_, p.parent).viewable;
+    ASSERT_TRUE(rv::tray_shown());
+  }
+
+  // Runs `drive` on a thread of its own while FLTK's loop runs here, until it ends.
+  void drive(const std::function<void(Display*)>& steps) {
+    std::atomic<bool> over{false};
+    std::thread t([&] {
+      Display* own = XOpenDisplay(x_->name().c_str());
+      steps(own);
+      XCloseDisplay(own);
+      over = true;
+    });
+    pump_until([&] { return over.load(); }, 60);
+    t.join();
+    pump_until([] { return false; }, 0.2);  // commands arrive from the loop
+  }
+
+  // The icon's middle on the root window.
+  void pointer_on_icon(Display* d) {
+    const Place p = place(d, icon());
+    pointer_to(d, p.x + p.w / 2, p.y + p.h / 2);
+  }
+
+  static Place wait_menu(Display* d, Window icon, double seconds) {
+    Place found;
+    wait_for(
+        [&] {
+          const std::vector<Place> shown = popups(d, icon);
+          for (const Place& p : shown)
+            if (p.h > found.h) found = p;
+          return !shown.empty();
+        },
+        seconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // drawn
+    return found;
+  }
+
+  static uitest::PrivateX* x_;
+  static TempFolder* home_;
+  static Background* wm_;
+  static Background* host_;
+  Display* d_ = nullptr;
+  std::vector<int> chosen_;
+};
+
+uitest::PrivateX* TrayIcon::x_ = nullptr;
+TempFolder* TrayIcon::home_ = nullptr;
+Background* TrayIcon::wm_ = nullptr;
+Background* TrayIcon::host_ = nullptr;
+
+TEST_F(TrayIcon, WithoutAHostThereIsNoIconUntilOneAppears) {
+  ASSERT_EQ(tray_owner(d_), 0u);
+  EXPECT_FALSE(rv::tray_create());
+  EXPECT_FALSE(rv::tray_shown());
+  // The window waits unmapped: never a stray window on the desktop.
+  ASSERT_NE(icon(), 0u);
+  pump_until([] { return false; }, 0.3);
+  EXPECT_FALSE(place(d_, icon()).viewable);
+
+  start_host();
+  EXPECT_TRUE(pump_until([this] { return docked() && rv::tray_shown(); }, 20));
+  const Place p = place(d_, icon());
+  EXPECT_GE(p.w, 16);
+  EXPECT_LE(p.w, 64);
+  // A second create keeps the one icon.
+  const Window first = icon();
+  EXPECT_TRUE(rv::tray_create());
+  EXPECT_EQ(icon(), first);
+}
+
+TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
+  ensure_docked();
+  rv::tray_set_menu(sample_menu());
+  rv::tray_set_tip(es_en("Respaldos de Vantory\nConectado", "Vantory Backups\nConnected"));
+  Place menu;
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_docked")));
+    click(d, 3);
+    menu = wait_menu(d, icon(), 5);
+    if (menu.h == 0) return;
+    // Down to the first row, into its submenu, and take "Bajar ahora".
+    key(d, XK_Down);
+    key(d, XK_Right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu")));
+    key(d, XK_Return);
+  });
+  ASSERT_GT(menu.h, 0) << "no menu opened";
+  EXPECT_EQ(chosen_, std::vector<int>{1002});  // "tienda" is row 2 of the rows
+
+  // The failed row's submenu: its two commands and the message, cut and greyed.
+  chosen_.clear();
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    click(d, 3);
+    if (wait_menu(d, icon(), 5).h == 0) return;
+    key(d, XK_Down);
+    key(d, XK_Down);
+    key(d, XK_Right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_failed_row")));
+    key(d, XK_Escape);
+    wait_for([&] { return popups(d, icon()).empty(); }, 5);
+  });
+  EXPECT_TRUE(chosen_.empty());
+
+  // A real click on the last item of the menu: "Salir".
+  chosen_.clear();
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    click(d, 3);
+    const Place m = wait_menu(d, icon(), 5);
+    if (m.h == 0) return;
+    pointer_to(d, m.x + m.w / 2, m.y + m.h - 8);
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_salir")));
+    click(d, 1);
+  });
+  EXPECT_EQ(chosen_, std::vector<int>{rv::tray_quit});
+}
+
+TEST_F(TrayIcon, LeftClickOpensTheMenuDoubleClickAsksForTheWindow) {
+  ensure_docked();
+  rv::tray_set_menu(rv::tray_menu({}, false, 0, 0, 0, 0, 1000));
+  bool opened = false;
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    click(d, 1);
+    opened = wait_menu(d, icon(), 5).h > 0;
+    key(d, XK_Escape);  // closes it, choosing nothing
+    wait_for([&] { return popups(d, icon()).empty(); }, 5);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(chosen_.empty());
+
+  bool menu_after_double = true;
+  drive([&](Display* d) {
+    pointer_on_icon(d);
+    click(d, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    click(d, 1);
+    menu_after_double = wait_menu(d, icon(), 1.0).h > 0;
+    if (menu_after_double) key(d, XK_Escape);
+  });
+  EXPECT_FALSE(menu_after_double);
+  EXPECT_EQ(chosen_, std::vector<int>{rv::tray_open_window});
+}
+
+TEST_F(TrayIcon, HoveringShowsTheTooltip) {
+  ensure_docked();
+  rv::tray_set_tip(std::string(200, 'x'));
+  EXPECT_EQ(rv::tray().tip, std::string(127, 'x'));
+  rv::tray_set_tip(es_en("Respaldos de Vantory\nConectado: 3 instancias",
+                         "Vantory Backups\nConnected: 3 instances"));
+  bool shown = false;
+  drive([&](Display* d) {
+    pointer_to(d, 10, 10);
+    pointer_on_icon(d);
+    shown = wait_menu(d, icon(), 4).h > 0;
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_tooltip")));
+    pointer_to(d, 10, 10);
+    wait_for([&] { return popups(d, icon()).empty(); }, 4);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(chosen_.empty());
+}
+
+TEST_F(TrayIcon, ARestartedHostGetsTheIconAgain) {
+  ensure_docked();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    host_->stop();
+    // The icon is handed back to the root window: it is hidden, not left as a window.
+    EXPECT_TRUE(pump_until([this] { return !rv::tray_shown(); }, 10));
+    EXPECT_TRUE(pump_until(
+        [this] {
+          const Place p = place(d_, icon());
+          return p.parent == DefaultRootWindow(d_) && !p.viewable;
+        },
+        10));
+    rv::tray_set_tip("ignored while hidden");
+    EXPECT_NE(rv::tray().tip, "ignored while hidden");
+    start_host();
+    EXPECT_TRUE(pump_until([this] { return docked() && rv::tray_shown(); }, 20));
+  }
+}
+
+// A listener that owns the notification service's name on a private bus.
+class Bus : public PrivateBus {
+ public:
+  ~Bus() {
+    if (listener_) {
+      dbus_connection_close(listener_);
+      dbus_connection_unref(listener_);
+    }
+  }
+
+  bool listen() {
+    DBusError e;
+    dbus_error_init(&e);
+    listener_ = dbus_connection_open_private(address().c_str(), &e);
+    if (!listener_ || !dbus_bus_register(listener_, &e)) return false;
+    dbus_connection_set_exit_on_disconnect(listener_, FALSE);
+    return dbus_bus_request_name(listener_, "org.freedesktop.Notifications",
+                                 DBUS_NAME_FLAG_DO_NOT_QUEUE, &e) ==
+           DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+  }
+
+  // The strings of the next Notify call: app, icon, summary, body.
+  std::vector<std::string> next_notify(double seconds) {
+    const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    while (Clock::now() < until) {
+      dbus_connection_read_write(listener_, 50);
+      while (DBusMessage* m = dbus_connection_pop_message(listener_)) {
+        std::vector<std::string> strings;
+        if (dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) {
+          DBusMessageIter it;
+          dbus_message_iter_init(m, &it);
+          do {
+            if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
+              const char* s = nullptr;
+              dbus_message_iter_get_basic(&it, &s);
+              strings.push_back(s);
+            }
+          } while (dbus_message_iter_next(&it));
+        }
+        dbus_message_unref(m);
+        if (!strings.empty()) return strings;
+      }
+    }
+    return {};
+  }
+
+ private:
+  DBusConnection* listener_ = nullptr;
+};
+
+TEST_F(TrayIcon, NotificationsReachTheSessionsService) {
+  ensure_docked();
+  Bus bus;
+  ASSERT_FALSE(bus.address().empty());
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+
+  // Nobody owns the service's name yet: nothing shows and nothing waits.
+  auto start = Clock::now();
+  rv::tray_notify("Respaldos de Vantory", "nadie escucha");
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+
+  ASSERT_TRUE(bus.listen());
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += i % 10 == 9 ? "é" : "x";
+  rv::tray_notify(std::string(70, 't'), long_text);
+  const std::vector<std::string> got = bus.next_notify(5);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0], es_en("Respaldos de Vantory", "Vantory Backups"));
+  EXPECT_EQ(got[2], std::string(63, 't'));
+  EXPECT_EQ(got[3], rv::fit_utf16(long_text, 255));
+  EXPECT_EQ(rv::fit_utf16(long_text, 255).size(), 255u + 25u);  // é takes two bytes
+
+  // Bytes that are not UTF-8 arrive replaced, and the program goes on.
+  rv::tray_notify("Fin", "archivo \xff\xfe.zip");
+  const std::vector<std::string> odd = bus.next_notify(5);
+  ASSERT_EQ(odd.size(), 4u);
+  EXPECT_EQ(odd[3], "archivo \xEF\xBF\xBD\xEF\xBF\xBD.zip");
+
+  // A bus that is not there: nothing, at once.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  start = Clock::now();
+  rv::tray_notify("Fin", "sin bus");
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(TrayIcon, RemovingTheIconTakesItOutOfTheTray) {
+  ensure_docked();
+  const Window gone = icon();
+  rv::tray_remove();
+  EXPECT_FALSE(rv::tray_shown());
+  EXPECT_EQ(rv::tray().window, nullptr);
+  pump_until([] { return false; }, 0.3);
+  EXPECT_FALSE(place(d_, gone).exists);
+  rv::tray_remove();  // twice is harmless
+}
+
+}  // namespace
+
