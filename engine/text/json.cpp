@@ -1,6 +1,7 @@
 #include "engine/text/json.h"
 
 #include <cstdio>
+#include <new>
 
 #include "engine/text/text.h"
 
@@ -163,7 +164,7 @@ bool is_number_char(char c) {
 Json read_value(JsonReader& r, int depth) {
   Json value;
   skip_space(r);
-  if (at_end(r) || depth > max_depth) {
+  if (at_end(r) || depth > max_depth || ++r.values > json_max_values) {
     r.ok = false;
     return value;
   }
@@ -200,7 +201,13 @@ Json read_value(JsonReader& r, int depth) {
 bool parse_json(const std::string& text, Json& out) {
   JsonReader r;
   r.text = &text;
-  out = read_value(r, 0);
+  try {
+    out = read_value(r, 0);
+  } catch (const std::bad_alloc&) {
+    // Callers run on worker threads, where an exception would end the program.
+    out = Json();
+    return false;
+  }
   skip_space(r);
   return r.ok && at_end(r);
 }

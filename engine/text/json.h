@@ -35,10 +35,17 @@ struct JsonReader {
   const std::string* text = nullptr;  // the whole input, not owned
   size_t pos = 0;                     // byte index of the next character
   bool ok = true;                     // cleared at the first error, never set again
+  size_t values = 0;                  // values read so far, containers included
 };
 
+// The most values one text may hold. A parsed value costs about a hundred times the
+// bytes of a short one in the text ("0,"), so this, not the text's size, bounds the
+// memory a hostile or broken answer can take; real answers hold a few thousand.
+constexpr size_t json_max_values = 1000000;
+
 // True when text holds exactly one value (whitespace around it allowed) nested at
-// most 64 levels below the top. out is replaced in every case; after false it may
+// most 64 levels below the top, with at most json_max_values values in all; false too
+// when memory runs out. out is replaced in every case; after false it may
 // hold a partial tree.
 bool parse_json(const std::string& text, Json& out);
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/text/json.h"
+#include "files/peak_memory.h"
 
 namespace {
 
@@ -235,6 +237,29 @@ TEST(Json, LargeContainers) {
   const rv::Json j = parsed(text);
   ASSERT_EQ(j.items.size(), 100000u);
   EXPECT_EQ(j.items[99999].as_int(), 99999);
+}
+
+// An answer of many tiny values: the value count, not the text's size, bounds what the
+// tree may take. One value short of the limit parses; one more fails, and a 64 MiB
+// answer of zeros fails within bounded memory instead of taking gigabytes.
+TEST(Json, ValueCountLimit) {
+  auto zeros = [](size_t n) {
+    std::string text = "[";
+    for (size_t i = 0; i < n; ++i) text += i ? ",0" : "0";
+    return text + "]";
+  };
+  rv::Json out;
+  EXPECT_TRUE(rv::parse_json(zeros(rv::json_max_values - 1), out));  // the array counts too
+  EXPECT_EQ(out.items.size(), rv::json_max_values - 1);
+  EXPECT_FALSE(rv::parse_json(zeros(rv::json_max_values), out));
+  const std::string huge = zeros(size_t{32} << 20);  // 64 MiB of text
+  const long kib = added_peak_kib([&] {
+    rv::Json tree;
+    if (rv::parse_json(huge, tree)) _exit(2);
+  });
+  ASSERT_GE(kib, 0) << "the child parsed the huge answer";
+  EXPECT_LT(kib, 512 * 1024) << kib << " KiB";
+  std::printf("64 MiB of zeros: %ld KiB added at the peak\n", kib);
 }
 
 }  // namespace
