@@ -1,5 +1,6 @@
 // Connecting: each source (the panel, each SSH server) is listed on a detached thread
 // of its own, and each answer is merged into the rows on the main thread.
+#include <new>
 #include <string>
 #include <thread>
 
@@ -16,14 +17,31 @@
 
 namespace {
 
+// A listing that memory cannot hold comes back as its failure: an exception on a worker
+// thread would end the program, and the window would wait for the listing for ever.
+template <typename List>
+void post_listing(int kind, int32_t server_id, List&& list) {
+  try {
+    rv::post_event(new rv::Ev(list()));
+  } catch (const std::bad_alloc&) {
+    rv::Ev failure;
+    failure.kind = kind;
+    failure.server_id = server_id;
+    failure.text = rv::texts().out_of_memory;
+    rv::post_event(new rv::Ev(failure));
+  }
+}
+
 void connect_worker(std::string base, std::string token) {
-  rv::post_event(new rv::Ev(rv::list_instances(base, token)));
+  post_listing(rv::listing, 0, [&] { return rv::list_instances(base, token); });
 }
 
 void fetch_server_worker(rv::Server server, int kind) {
-  if (server.use_password && server.password.empty())
-    server.password = rv::read_secret(rv::server_secret_name(server.id));
-  rv::post_event(new rv::Ev(rv::list_databases(server, kind)));
+  post_listing(kind, server.id, [&] {
+    if (server.use_password && server.password.empty())
+      server.password = rv::read_secret(rv::server_secret_name(server.id));
+    return rv::list_databases(server, kind);
+  });
 }
 
 // The host name of the panel service's own address, for the address message.

@@ -1,10 +1,12 @@
 #include "engine/runner.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "engine/runner_timings.h"
 #include "engine/store/row_folders.h"
+#include "engine/text/texts.h"
 
 namespace rv {
 
@@ -16,10 +18,16 @@ RunnerTimings& runner_timings() {
 void Runner::run(const Emit& emit, const std::atomic<bool>& cancel) {
   for (const Job& job : with_folders(jobs, servers)) {
     if (cancel.load()) break;
-    if (job.server_id > 0)
-      dump_database(job, emit, cancel);
-    else
-      backup_instance(job, emit, cancel);
+    // The run goes on a worker thread, where an exception would end the program: a
+    // job that memory cannot hold fails alone and the run goes on with the next.
+    try {
+      if (job.server_id > 0)
+        dump_database(job, emit, cancel);
+      else
+        backup_instance(job, emit, cancel);
+    } catch (const std::bad_alloc&) {
+      emit_error(emit, job, texts().out_of_memory);
+    }
   }
   Ev done;
   done.kind = finished;

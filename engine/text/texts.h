@@ -49,6 +49,7 @@ struct Texts {
   std::string job_folder_unwritable;   // {0}: the folder (panel and dump jobs, ssh files)
   std::string job_incomplete;          // {0}: size received, {1}: size promised
   std::string job_cannot_save;         // {0}: the final path (panel and dump jobs)
+  std::string out_of_memory;           // a job or listing that memory could not hold
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
   std::string ssh_password_missing;

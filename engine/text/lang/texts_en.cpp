@@ -46,6 +46,7 @@ void fill_texts(Texts& t) {
   t.job_folder_unwritable = "I can't write to the folder {0}";
   t.job_incomplete = "The file arrived incomplete ({0} of {1})";
   t.job_cannot_save = "I can't save the file in {0}";
+  t.out_of_memory = "There is not enough memory for this task";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
   t.ssh_password_missing = "The server password is missing: type it in SSH servers";

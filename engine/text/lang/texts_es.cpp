@@ -46,6 +46,7 @@ void fill_texts(Texts& t) {
   t.job_folder_unwritable = "No puedo escribir en la carpeta {0}";
   t.job_incomplete = "El archivo llegó incompleto ({0} de {1})";
   t.job_cannot_save = "No puedo guardar el archivo en {0}";
+  t.out_of_memory = "No hay memoria suficiente para esta tarea";
 
   // --- ssh client, database listing, dump job, ssh errors ---------------------
   t.ssh_password_missing = "Falta la contraseña del servidor: escríbala en Servidores SSH";
