@@ -15,7 +15,7 @@ foreach(lang es en)
   add_dependencies(form1_logic_${lang} Tidewell Tidewell-en)
 endforeach()
 tidewell_test(form1_e2e rig
-  SOURCES app/form1_e2e_test.cpp panel/fake_panel.cpp ssh/rig.cpp ssh/support.cpp
+  SOURCES app/form1_e2e_test.cpp panel/fake_panel.cpp ssh/rig.cpp ssh/rig_environment.cpp ssh/support.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 600)

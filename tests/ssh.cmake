@@ -4,6 +4,6 @@
 tidewell_test(ssh_unit unit
   SOURCES ssh/unit_test.cpp ssh/dump_check_test.cpp ssh/support.cpp)
 tidewell_test(ssh_rig rig
-  SOURCES ssh/rig.cpp ssh/support.cpp ssh/rig_test.cpp ssh/live_ssh_test.cpp
+  SOURCES ssh/rig.cpp ssh/rig_environment.cpp ssh/support.cpp ssh/rig_test.cpp ssh/live_ssh_test.cpp
   LINK tidewell_diagnostics
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)

@@ -21,6 +21,7 @@
 #include "engine/text/texts.h"
 #include "panel/fake_panel.h"
 #include "ssh/rig.h"
+#include "ssh/rig_environment.h"
 #include "ssh/support.h"
 #include "support/build_language.h"
 #include "support/file_text.h"
@@ -33,30 +34,8 @@
 
 namespace {
 
-rig::Rig* g_rig = nullptr;
-std::string g_error;
 const char* const kDatabases[2] = {"ventas", "mi base"};
-
-class RigEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static rig::Rig rig;
-    if (!rig.start(g_error)) return;
-    for (const char* db : kDatabases)
-      if (!rig.create_database(db, 50)) {
-        g_error = std::string("cannot create database ") + db;
-        rig.stop();
-        return;
-      }
-    g_rig = &rig;
-  }
-  void TearDown() override {
-    if (g_rig) g_rig->stop();
-    g_rig = nullptr;
-  }
-};
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
+const bool registered = rig::register_environment({{"ventas", 50}, {"mi base", 50}});
 
 const std::string kInstances =
     R"([{"id": 5, "name": "acme", "odoo_version": "17.0", "status": "running"},
@@ -175,9 +154,10 @@ std::string end_line(int ok, int failed) {
   return rv::format(rv::texts().history_end, {std::to_string(ok), std::to_string(failed)});
 }
 
-#define NEED_RIG()                                               \
-  if (!g_rig) FAIL() << "SSH rig not running: " << g_error;      \
-  rig::Rig& rig = *g_rig
+#define NEED_RIG()                                                                   \
+  rig::Rig* rig_ptr = rig::environment_rig();                                        \
+  if (!rig_ptr) FAIL() << "SSH rig not running: " << rig::environment_error();       \
+  rig::Rig& rig = *rig_ptr
 
 TEST(Form1EndToEnd, AFreshStartShowsNotConnectedAndTheCloseBoxSaves) {
   Session s;

@@ -16,42 +16,22 @@
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "ssh/rig_env.h"
+#include "ssh/rig_environment.h"
 #include "ssh/support.h"
 #include "support/free_port.h"
 
 namespace sshtest {
 namespace {
 
-rig::Rig* g_rig = nullptr;
-std::string g_error;
-
-class RigEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static rig::Rig rig;
-    if (!rig.start(g_error)) return;
-    for (const char* db : kDatabases)
-      if (!rig.create_database(db, std::string(db) == "tienda" ? 5000 : 20)) {
-        g_error = std::string("cannot create database ") + db;
-        rig.stop();
-        return;
-      }
-    g_rig = &rig;
-  }
-  void TearDown() override {
-    if (g_rig) g_rig->stop();
-    g_rig = nullptr;
-  }
-};
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
+const bool registered = rig::register_environment(
+    {{"tienda", 5000}, {"mi base", 20}, {"it's", 20}, {"dbname=tienda", 20}, {"x/y:z", 20}});
 
 }  // namespace
 
 const char* const kDatabases[5] = {"tienda", "mi base", "it's", "dbname=tienda", "x/y:z"};
 
-rig::Rig* the_rig() { return g_rig; }
-const std::string& rig_error() { return g_error; }
+rig::Rig* the_rig() { return rig::environment_rig(); }
+const std::string& rig_error() { return rig::environment_error(); }
 
 }  // namespace sshtest
 

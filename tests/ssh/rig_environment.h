@@ -1,0 +1,23 @@
+// One SSH rig for a whole test binary: started before the first test with the databases
+// the binary asks for, stopped after the last.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/ssh/rig.h"
+
+namespace rig {
+
+struct Database {
+  std::string name;
+  int rows = 10;
+};
+
+// Registers the rig as a GoogleTest environment; call it once, at static initialisation.
+bool register_environment(std::vector<Database> databases);
+// The running rig, or null (then environment_error() says why).
+Rig* environment_rig();
+const std::string& environment_error();
+
+}  // namespace rig
