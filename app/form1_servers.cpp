@@ -284,6 +284,8 @@ void Form1::save_server() {
   rebuild_rows();
   save_settings();
   fill_server_list();
+  // The saved server is the one selected now, so it can be removed.
+  server_remove_button->activate();
   server_password_input->value("");
   set_server_status(rv::format(t.servers_saved, {read.name}), success);
   if (live) {

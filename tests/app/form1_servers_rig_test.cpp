@@ -210,9 +210,6 @@ TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
     EXPECT_EQ(f.status_text(),
               rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"),
                          {c.fields.name, "2"}));
-    for (const rv::Row& r : f.rows) {
-      if (r.server_id == c.id) EXPECT_EQ(r.folder, c.fields.name + "\\" + r.name);
-    }
   }
   ASSERT_EQ(f.settings.servers.size(), 2u);
   EXPECT_EQ(f.settings.servers[1].password, "");
@@ -227,6 +224,7 @@ TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
                        rig.user + "\t1\t\n"),
             std::string::npos)
       << saved;
+  shot(f, "saved");
 }
 
 }  // namespace

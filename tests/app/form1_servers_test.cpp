@@ -413,6 +413,7 @@ TEST_F(ServersDialog, ANewPasswordServerGetsTheNextIdAndKeepsNoPasswordInMemory)
   EXPECT_STREQ(f.server_password_input->value(), "");
   EXPECT_EQ(list_lines(f).size(), 2u);
   EXPECT_EQ(f.server_list->value(), 2);
+  EXPECT_TRUE(f.server_remove_button->active());  // the new server is the selected one
   EXPECT_EQ(status(f), saved_text("10.1.2.3"));
   // Not live: no secret, no listing.
   EXPECT_FALSE(secret_file(2));
