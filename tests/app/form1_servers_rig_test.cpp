@@ -4,6 +4,7 @@
 // colour, and "Guardar" brings the server's databases into the main list.
 // With TIDEWELL_SHOTS set, the dialog is written there as PNGs after each test.
 #include "app/form1_fixture.h"
+#include "app/servers_dialog_driver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -24,34 +25,13 @@
 #include "engine/store/secrets.h"
 #include "engine/text/text.h"
 #include "forms/fltk_compat.h"
-#include "ssh/rig.h"
+#include "ssh/rig_environment.h"
 #include "support/build_language.h"
 
 namespace {
 
-rig::Rig* g_rig = nullptr;
-std::string g_error;
-
-class RigEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static rig::Rig rig;
-    if (!rig.start(g_error)) return;
-    for (const char* db : {"ventas", "compras"})
-      if (!rig.create_database(db, 20)) {
-        g_error = std::string("cannot create database ") + db;
-        rig.stop();
-        return;
-      }
-    g_rig = &rig;
-  }
-  void TearDown() override {
-    if (g_rig) g_rig->stop();
-    g_rig = nullptr;
-  }
-};
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new RigEnvironment);
+rig::Environment* const g_rig = static_cast<rig::Environment*>(
+    ::testing::AddGlobalTestEnvironment(new rig::Environment({{"ventas", 20}, {"compras", 20}})));
 
 const Fl_Color kError = fl_rgb_color(0xb9, 0x1c, 0x1c);
 const Fl_Color kSuccess = fl_rgb_color(0x15, 0x80, 0x3d);
@@ -60,9 +40,9 @@ const std::string kConnected = rv::format(
     es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})"),
     {"2", "compras, ventas"});
 
-#define NEED_RIG()                                          \
-  if (!g_rig) FAIL() << "SSH rig not running: " << g_error; \
-  rig::Rig& rig = *g_rig
+#define NEED_RIG()                                                         \
+  if (!g_rig->rig()) FAIL() << "SSH rig not running: " << g_rig->error(); \
+  rig::Rig& rig = *g_rig->rig()
 
 bool pump_until(const std::function<bool()>& done, double seconds) {
   const auto until = std::chrono::steady_clock::now() +
@@ -72,14 +52,6 @@ bool pump_until(const std::function<bool()>& done, double seconds) {
     Fl::wait(0.05);
   }
   return true;
-}
-
-void press(Form1& f, const std::string& label) {
-  for (int i = 0; i < f.servers_window->children(); ++i) {
-    Fl_Widget* w = f.servers_window->child(i);
-    if (w->label() && label == w->label()) return w->do_callback();
-  }
-  ADD_FAILURE() << "no button " << label;
 }
 
 struct Fields {
@@ -97,16 +69,6 @@ void type(Form1& f, const rig::Rig& rig, const Fields& v) {
   f.server_auth_choice->do_callback();
   f.server_key_input->value(v.key.c_str());
   f.server_password_input->value(v.password.c_str());
-}
-
-// The status as it reads on screen: FLTK draws a doubled "@" as one.
-std::string status(const Form1& f) {
-  std::string out;
-  for (const char* p = f.server_status->label(); p && *p; ++p) {
-    out += *p;
-    if (*p == '@' && p[1] == '@') ++p;
-  }
-  return out;
 }
 
 // The dialog as drawn on the display, when TIDEWELL_SHOTS names a folder.

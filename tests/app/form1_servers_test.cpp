@@ -2,6 +2,7 @@
 // layout, the field checks in their order, ids, where passwords go, removal and the
 // connection test's texts. Live cases reach only 127.0.0.1 at a port nobody answers.
 #include "app/form1_fixture.h"
+#include "app/servers_dialog_driver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -51,34 +52,8 @@ std::string password_server_line(int id, const std::string& name, const std::str
          std::to_string(port) + "\t" + user + "\t1\t\n";
 }
 
-// The dialog's widget by its label (the buttons without a member).
-Fl_Button* button(Form1& f, const std::string& label) {
-  for (int i = 0; i < f.servers_window->children(); ++i) {
-    Fl_Widget* w = f.servers_window->child(i);
-    if (w->label() && label == w->label()) return dynamic_cast<Fl_Button*>(w);
-  }
-  return nullptr;
-}
-
-void press(Form1& f, const std::string& label) {
-  Fl_Button* b = button(f, label);
-  ASSERT_NE(b, nullptr) << label;
-  b->do_callback();
-}
-
 void press_save(Form1& f) { press(f, es_en("Guardar", "Save")); }
 void press_test(Form1& f) { press(f, es_en("Probar la conexión", "Test the connection")); }
-
-// The status as it reads on screen: FLTK draws a doubled "@" as one.
-std::string status(const Form1& f) {
-  std::string out;
-  const char* label = f.server_status->label();
-  for (const char* p = label ? label : ""; *p; ++p) {
-    out += *p;
-    if (*p == '@' && p[1] == '@') ++p;
-  }
-  return out;
-}
 
 struct Fields {
   std::string name, host, port = "22", user = "root";
@@ -168,6 +143,15 @@ class ServersDialog : public Form1Test {
   }
   // 127.0.0.1 at a port where nothing listens: a listing fails at once.
   const std::string nowhere_port = std::to_string(free_port());
+  Fields nowhere(const std::string& password) const {
+    Fields v;
+    v.host = "127.0.0.1";
+    v.port = nowhere_port;
+    v.user = "deploy";
+    v.password_login = true;
+    v.password = password;
+    return v;
+  }
 };
 
 TEST_F(ServersDialog, TheLayoutInCreationOrder) {
@@ -237,7 +221,8 @@ TEST_F(ServersDialog, TheLayoutInCreationOrder) {
   EXPECT_EQ(std::string(f.server_auth_choice->text(0)),
             es_en("Clave SSH (sin contraseña)", "SSH key (no password)"));
   EXPECT_EQ(std::string(f.server_auth_choice->text(1)), es_en("Contraseña", "Password"));
-  Fl_Button* save = button(f, es_en("Guardar", "Save"));
+  Fl_Widget* save = dialog_child(f, es_en("Guardar", "Save"));
+  ASSERT_NE(save, nullptr);
   EXPECT_EQ(save->color(), fl_rgb_color(0x25, 0x63, 0xeb));
   EXPECT_EQ(save->labelcolor(), FL_WHITE);
   EXPECT_EQ(save->labelfont(), 1);
@@ -454,13 +439,8 @@ TEST_F(ServersDialog, IdsGoOneAboveTheGreatestAndNamesBecomeOneLine) {
 
 TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
   Form1& f = open_dialog("", true);
-  Fields v;
+  Fields v = nowhere("pa ss\tword");
   v.name = "casa";
-  v.host = "127.0.0.1";
-  v.port = nowhere_port;
-  v.user = "deploy";
-  v.password_login = true;
-  v.password = "pa ss\tword";
   type(f, v);
   press_save(f);
   ASSERT_EQ(f.settings.servers.size(), 1u);
@@ -514,13 +494,7 @@ TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
 
 TEST_F(ServersDialog, ATestSavesNothing) {
   Form1& f = open_dialog("", true);
-  Fields v;
-  v.host = "127.0.0.1";
-  v.port = nowhere_port;
-  v.user = "deploy";
-  v.password_login = true;
-  v.password = "secreto";
-  type(f, v);
+  type(f, nowhere("secreto"));
   press_test(f);
   EXPECT_EQ(status(f), rv::format(es_en("Probando {0}…", "Testing {0}…"),
                                   {"deploy@127.0.0.1:" + nowhere_port}));
