@@ -54,21 +54,24 @@ bool pump_until(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-struct Fields {
-  std::string name, user, key, password;
-  bool password_login = false;
-};
-
-void type(Form1& f, const rig::Rig& rig, const Fields& v) {
+// A new server at the rig, typed in.
+void type_new(Form1& f, const rig::Rig& rig, Fields v) {
   press(f, es_en("Nuevo", "New"));
-  f.server_name_input->value(v.name.c_str());
-  f.server_host_input->value("127.0.0.1");
-  f.server_port_input->value(std::to_string(rig.port).c_str());
-  f.server_user_input->value(v.user.c_str());
-  f.server_auth_choice->value(v.password_login ? 1 : 0);
-  f.server_auth_choice->do_callback();
-  f.server_key_input->value(v.key.c_str());
-  f.server_password_input->value(v.password.c_str());
+  v.host = "127.0.0.1";
+  v.port = std::to_string(rig.port);
+  type(f, v);
+}
+
+// The fields of a login at the rig: by key when a key file is given, else by password.
+Fields login(const std::string& name, const std::string& user, const std::string& key,
+             const std::string& password) {
+  Fields v;
+  v.name = name;
+  v.user = user;
+  v.key = key;
+  v.password = password;
+  v.password_login = key.empty();
+  return v;
 }
 
 // The dialog as drawn on the display, when TIDEWELL_SHOTS names a folder.
@@ -113,17 +116,17 @@ TEST_F(ServersRig, TheConnectionTestLogsInWithAKeyOrAPassword) {
     Fl_Color color;
   };
   const Case cases[] = {
-      {"key", {"rig", rig.user, rig.key_file, "", false}, kConnected, kSuccess},
-      {"password", {"rig", rig.user, "", rig.password, true}, kConnected, kSuccess},
-      {"wrong-password", {"rig", rig.user, "", rig.password + "x", true}, "rig: " + refused,
+      {"key", login("rig", rig.user, rig.key_file, ""), kConnected, kSuccess},
+      {"password", login("rig", rig.user, "", rig.password), kConnected, kSuccess},
+      {"wrong-password", login("rig", rig.user, "", rig.password + "x"), "rig: " + refused,
        kError},
-      {"no-sudo", {"", rig.nosudo_user, rig.key_file, "", false}, "127.0.0.1: " + no_sudo,
+      {"no-sudo", login("", rig.nosudo_user, rig.key_file, ""), "127.0.0.1: " + no_sudo,
        kError},
   };
   Form1& f = open_live();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
-    type(f, rig, c.fields);
+    type_new(f, rig, c.fields);
     press(f, es_en("Probar la conexión", "Test the connection"));
     const std::string testing = status(f);
     EXPECT_EQ(testing, rv::format(es_en("Probando {0}…", "Testing {0}…"),
@@ -154,12 +157,12 @@ TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
     int id;
   };
   const Case cases[] = {
-      {{"llave", rig.user, rig.key_file, "", false}, 1},
-      {{"clave", rig.user, "", rig.password, true}, 2},
+      {login("llave", rig.user, rig.key_file, ""), 1},
+      {login("clave", rig.user, "", rig.password), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields.name);
-    type(f, rig, c.fields);
+    type_new(f, rig, c.fields);
     press(f, es_en("Guardar", "Save"));
     EXPECT_EQ(status(f), rv::format(es_en("Guardado: {0}. Sus bases de datos aparecen en la lista.",
                                           "Saved: {0}. Its databases appear in the list."),

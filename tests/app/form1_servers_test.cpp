@@ -55,23 +55,6 @@ std::string password_server_line(int id, const std::string& name, const std::str
 void press_save(Form1& f) { press(f, es_en("Guardar", "Save")); }
 void press_test(Form1& f) { press(f, es_en("Probar la conexión", "Test the connection")); }
 
-struct Fields {
-  std::string name, host, port = "22", user = "root";
-  bool password_login = false;
-  std::string key, password;
-};
-
-void type(Form1& f, const Fields& v) {
-  f.server_name_input->value(v.name.c_str());
-  f.server_host_input->value(v.host.c_str());
-  f.server_port_input->value(v.port.c_str());
-  f.server_user_input->value(v.user.c_str());
-  f.server_auth_choice->value(v.password_login ? 1 : 0);
-  f.server_auth_choice->do_callback();
-  f.server_key_input->value(v.key.c_str());
-  f.server_password_input->value(v.password.c_str());
-}
-
 void click_line(Form1& f, int line) {
   f.server_list->select(line);
   f.server_list->do_callback();
@@ -132,7 +115,7 @@ class ServersDialog : public Form1Test {
     f.live = live;
     f.pending = 0;
     f.connecting = false;
-    f.servers_button_click();
+    f.servers_button->do_callback();
     return f;
   }
   std::string secret(int id) const {
