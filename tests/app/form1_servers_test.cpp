@@ -6,6 +6,8 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
@@ -13,7 +15,10 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Secret_Input.H>
+#include <FL/fl_ask.H>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,50 @@ void answer_question(void*) {
     }
   }
   Fl::repeat_timeout(0.05, answer_question);
+}
+
+// The file chooser, driven from a timeout while it waits: what its file name field held
+// when it came up, then a file name typed and OK pressed, or Cancel.
+struct ChooserDriver {
+  std::string shown_at;
+  std::string pick;  // empty: Cancel
+  bool done = false;
+};
+ChooserDriver g_chooser;
+
+template <class W>
+W* find_in(Fl_Group* group, const std::function<bool(W*)>& want = [](W*) { return true; }) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* c = group->child(i);
+    if (W* w = dynamic_cast<W*>(c); w && w->visible() && want(w)) return w;
+    if (Fl_Group* inner = c->as_group())
+      if (W* w = find_in<W>(inner, want)) return w;
+  }
+  return nullptr;
+}
+
+void drive_chooser(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (w == main_form->servers_window || w == main_form) continue;
+    Fl_File_Input* name = find_in<Fl_File_Input>(w);
+    if (!name) continue;
+    g_chooser.shown_at = name->value();
+    if (g_chooser.pick.empty()) {
+      Fl_Button* cancel = find_in<Fl_Button>(w, [](Fl_Button* b) {
+        return b->label() && std::string(b->label()) == fl_cancel;
+      });
+      if (!cancel) break;
+      cancel->do_callback();
+    } else {
+      name->value(g_chooser.pick.c_str());
+      Fl_Return_Button* ok = find_in<Fl_Return_Button>(w);
+      if (!ok) break;
+      ok->do_callback();
+    }
+    g_chooser.done = true;
+    return;
+  }
+  Fl::repeat_timeout(0.05, drive_chooser);
 }
 
 class ServersDialog : public Form1Test {
@@ -590,6 +639,29 @@ TEST_F(ServersDialog, TheTestsResultTexts) {
   EXPECT_EQ(f.pending, 3);
   EXPECT_EQ(rv::settings_text(f.settings, f.rows), settings_before);
   EXPECT_EQ(f.rows.size(), 1u);
+}
+
+TEST_F(ServersDialog, TheKeyFileChooserStartsInDotSshAndItsPickReplacesTheField) {
+  // FLTK's own chooser, whose widgets a test can reach (GTK's, where the desktop has
+  // it, takes the same calls).
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+  const std::string ssh = home.path() + "/.ssh";
+  std::filesystem::create_directories(ssh);
+  write_text(ssh + "/id_test", "key");
+  Form1& f = open_dialog();
+  f.server_key_input->value("/old/key");
+  for (const std::string& pick : {std::string(), ssh + "/id_test"}) {
+    SCOPED_TRACE(pick);
+    g_chooser = ChooserDriver();
+    g_chooser.pick = pick;
+    Fl::add_timeout(0.05, drive_chooser);
+    press(f, es_en("Elegir…", "Choose…"));
+    Fl::remove_timeout(drive_chooser);
+    ASSERT_TRUE(g_chooser.done);
+    EXPECT_EQ(g_chooser.shown_at.rfind(ssh, 0), 0u) << g_chooser.shown_at;
+    EXPECT_STREQ(f.server_key_input->value(), pick.empty() ? "/old/key" : pick.c_str());
+  }
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
 }
 
 }  // namespace
