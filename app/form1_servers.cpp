@@ -135,11 +135,11 @@ void Form1::build_servers_dialog() {
   server_status->labelcolor(status_colors[neutral]);
 
   dialog_button(16, 418, 120, 32, t.servers_new, on_server_new);
-  server_remove_button = dialog_button(146, 418, 120, 32, t.servers_remove,
-                                       call_on_main_form<&Form1::remove_server>);
+  server_remove_button =
+      dialog_button(146, 418, 120, 32, t.servers_remove, call_on_main_form<&Form1::remove_server>);
   dialog_button(410, 418, 170, 32, t.servers_test, call_on_main_form<&Form1::test_server>);
-  Fl_Button* save = dialog_button(590, 418, 90, 32, t.servers_save,
-                                  call_on_main_form<&Form1::save_server>);
+  Fl_Button* save =
+      dialog_button(590, 418, 90, 32, t.servers_save, call_on_main_form<&Form1::save_server>);
   save->color(fl_rgb_color(0x25, 0x63, 0xeb));
   save->labelcolor(FL_WHITE);
   save->labelfont(FL_HELVETICA_BOLD);
@@ -306,8 +306,7 @@ void Form1::test_server() {
   }
   // A server not saved yet is tested under an id no saved one is given first.
   server.id = server_selected() ? settings.servers[size_t(selected_server)].id : 999;
-  set_server_status(rv::format(rv::texts().servers_testing, {rv::server_address(server)}),
-                    neutral);
+  set_server_status(rv::format(rv::texts().servers_testing, {rv::server_address(server)}), neutral);
   if (live) fetch_server(server, rv::test);
 }
 
@@ -318,8 +317,7 @@ void Form1::apply_test(const rv::Ev& ev) {
     text = t.servers_connected_empty;
   } else if (text.empty()) {
     std::string names;
-    for (size_t i = 0; i < ev.rows.size() && i < 5; ++i)
-      names += (i ? ", " : "") + ev.rows[i].name;
+    for (size_t i = 0; i < ev.rows.size() && i < 5; ++i) names += (i ? ", " : "") + ev.rows[i].name;
     if (ev.rows.size() > 5) names += ", …";
     text = rv::format(t.servers_connected, {std::to_string(ev.rows.size()), names});
   }

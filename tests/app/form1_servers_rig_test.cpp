@@ -36,11 +36,11 @@ rig::Environment* const g_rig = static_cast<rig::Environment*>(
 const Fl_Color kError = fl_rgb_color(0xb9, 0x1c, 0x1c);
 const Fl_Color kSuccess = fl_rgb_color(0x15, 0x80, 0x3d);
 
-const std::string kConnected = rv::format(
-    es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})"),
-    {"2", "compras, ventas"});
+const std::string kConnected =
+    rv::format(es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})"),
+               {"2", "compras, ventas"});
 
-#define NEED_RIG()                                                         \
+#define NEED_RIG()                                                        \
   if (!g_rig->rig()) FAIL() << "SSH rig not running: " << g_rig->error(); \
   rig::Rig& rig = *g_rig->rig()
 
@@ -84,7 +84,8 @@ void shot(Form1& f, const std::string& name) {
   w->make_current();
   unsigned char* pixels = fl_read_image(nullptr, 0, 0, w->w(), w->h());
   ASSERT_NE(pixels, nullptr);
-  const std::string path = std::string(folder) + "/" + rv::texts().lang + "-servers-" + name + ".png";
+  const std::string path =
+      std::string(folder) + "/" + rv::texts().lang + "-servers-" + name + ".png";
   EXPECT_EQ(qel::write_png(path.c_str(), pixels, w->w(), w->h()), 0) << path;
   delete[] pixels;
 }
@@ -118,10 +119,8 @@ TEST_F(ServersRig, TheConnectionTestLogsInWithAKeyOrAPassword) {
   const Case cases[] = {
       {"key", login("rig", rig.user, rig.key_file, ""), kConnected, kSuccess},
       {"password", login("rig", rig.user, "", rig.password), kConnected, kSuccess},
-      {"wrong-password", login("rig", rig.user, "", rig.password + "x"), "rig: " + refused,
-       kError},
-      {"no-sudo", login("", rig.nosudo_user, rig.key_file, ""), "127.0.0.1: " + no_sudo,
-       kError},
+      {"wrong-password", login("rig", rig.user, "", rig.password + "x"), "rig: " + refused, kError},
+      {"no-sudo", login("", rig.nosudo_user, rig.key_file, ""), "127.0.0.1: " + no_sudo, kError},
   };
   Form1& f = open_live();
   for (const Case& c : cases) {
@@ -172,17 +171,15 @@ TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
     ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 40)) << f.status_text();
     EXPECT_FALSE(f.connecting);
     EXPECT_EQ(databases_of(c.id), "compras;ventas;") << f.status_text();
-    EXPECT_EQ(f.status_text(),
-              rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"),
-                         {c.fields.name, "2"}));
+    EXPECT_EQ(f.status_text(), rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"),
+                                          {c.fields.name, "2"}));
   }
   ASSERT_EQ(f.settings.servers.size(), 2u);
   EXPECT_EQ(f.settings.servers[1].password, "");
   EXPECT_EQ(rv::read_secret(rv::server_secret_name(2)), rig.password);
   // The listing's rows were saved with the settings, the password never.
-  ASSERT_TRUE(pump_until([&] {
-    return saved_settings().find("\tventas\t") != std::string::npos;
-  }, 5));
+  ASSERT_TRUE(
+      pump_until([&] { return saved_settings().find("\tventas\t") != std::string::npos; }, 5));
   const std::string saved = saved_settings();
   EXPECT_EQ(saved.find(rig.password), std::string::npos);
   EXPECT_NE(saved.find("server\t2\tclave\t127.0.0.1\t" + std::to_string(rig.port) + "\t" +

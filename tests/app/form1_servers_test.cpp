@@ -6,14 +6,14 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_File_Input.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/fl_ask.H>
 
@@ -51,10 +51,10 @@ std::string saved_text(const std::string& name) {
 }
 
 // A password server's line of settings.tsv.
-std::string password_server_line(int id, const std::string& name, const std::string& host,
-                                 int port, const std::string& user) {
-  return "server\t" + std::to_string(id) + "\t" + name + "\t" + host + "\t" +
-         std::to_string(port) + "\t" + user + "\t1\t\n";
+std::string password_server_line(int id, const std::string& name, const std::string& host, int port,
+                                 const std::string& user) {
+  return "server\t" + std::to_string(id) + "\t" + name + "\t" + host + "\t" + std::to_string(port) +
+         "\t" + user + "\t1\t\n";
 }
 
 void press_save(Form1& f) { press(f, es_en("Guardar", "Save")); }
@@ -112,7 +112,8 @@ struct ChooserDriver {
 ChooserDriver g_chooser;
 
 template <class W>
-W* find_in(Fl_Group* group, const std::function<bool(W*)>& want = [](W*) { return true; }) {
+W* find_in(
+    Fl_Group* group, const std::function<bool(W*)>& want = [](W*) { return true; }) {
   for (int i = 0; i < group->children(); ++i) {
     Fl_Widget* c = group->child(i);
     if (W* w = dynamic_cast<W*>(c); w && w->visible() && want(w)) return w;
@@ -129,9 +130,8 @@ void drive_chooser(void*) {
     if (!name) continue;
     g_chooser.shown_at = name->value();
     if (g_chooser.pick.empty()) {
-      Fl_Button* cancel = find_in<Fl_Button>(w, [](Fl_Button* b) {
-        return b->label() && std::string(b->label()) == fl_cancel;
-      });
+      Fl_Button* cancel = find_in<Fl_Button>(
+          w, [](Fl_Button* b) { return b->label() && std::string(b->label()) == fl_cancel; });
       if (!cancel) break;
       cancel->do_callback();
     } else {
@@ -167,9 +167,7 @@ class ServersDialog : public Form1Test {
     f.servers_button->do_callback();
     return f;
   }
-  std::string secret(int id) const {
-    return rv::read_secret(rv::server_secret_name(id));
-  }
+  std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {
     return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
   }
@@ -279,8 +277,8 @@ TEST_F(ServersDialog, TheLayoutInCreationOrder) {
 TEST_F(ServersDialog, ReopensOnTheFirstServerThenOnTheOneLastShown) {
   Form1& f = open_dialog(server_line(1, "uno", "127.0.0.1") +
                          password_server_line(4, "dos", "::1", 2222, "deploy"));
-  EXPECT_EQ(list_lines(f), (std::vector<std::string>{"uno  —  root@127.0.0.1",
-                                                      "dos  —  deploy@::1:2222"}));
+  EXPECT_EQ(list_lines(f),
+            (std::vector<std::string>{"uno  —  root@127.0.0.1", "dos  —  deploy@::1:2222"}));
   EXPECT_EQ(f.selected_server, 0);
   EXPECT_STREQ(f.server_name_input->value(), "uno");
   EXPECT_EQ(f.server_list->value(), 0);  // filled before the server was chosen
@@ -334,7 +332,11 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"host like an option", with([](Fields& v) { v.host = "-oProxyCommand=touch x"; }),
        kHostMissing},
       {"host like an option, no blank", with([](Fields& v) { v.host = " -p2"; }), kHostMissing},
-      {"host before port", with([](Fields& v) { v.host = ""; v.port = "0"; v.user = ""; }),
+      {"host before port", with([](Fields& v) {
+         v.host = "";
+         v.port = "0";
+         v.user = "";
+       }),
        kHostMissing},
       {"port 70000", with([](Fields& v) { v.port = "70000"; }), kPortRange},
       {"port 0", with([](Fields& v) { v.port = "0"; }), kPortRange},
@@ -342,13 +344,20 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"port negative", with([](Fields& v) { v.port = "-22"; }), kPortRange},
       {"port far too long", with([](Fields& v) { v.port = "99999999999999999999022"; }),
        kPortRange},
-      {"port before user", with([](Fields& v) { v.port = "65536"; v.user = ""; }), kPortRange},
+      {"port before user", with([](Fields& v) {
+         v.port = "65536";
+         v.user = "";
+       }),
+       kPortRange},
       {"empty user", with([](Fields& v) { v.user = ""; }), kUserMissing},
       {"blank inside the user", with([](Fields& v) { v.user = "de ploy"; }), kUserMissing},
       {"user like an option", with([](Fields& v) { v.user = "-oProxyCommand=touch"; }),
        kUserMissing},
-      {"user before password",
-       with([](Fields& v) { v.user = "-x"; v.password_login = true; }), kUserMissing},
+      {"user before password", with([](Fields& v) {
+         v.user = "-x";
+         v.password_login = true;
+       }),
+       kUserMissing},
       {"password login, nothing typed", with([](Fields& v) { v.password_login = true; }),
        kPasswordMissing},
       // Accepted: a tab in the host, the port read the way atoi reads it, a user with a
@@ -358,7 +367,10 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"port 1", with([](Fields& v) { v.port = "1"; }), ""},
       {"port 65535", with([](Fields& v) { v.port = "65535"; }), ""},
       {"user with a dash inside", with([](Fields& v) { v.user = " de-ploy "; }), ""},
-      {"password of blanks", with([](Fields& v) { v.password_login = true; v.password = "  "; }),
+      {"password of blanks", with([](Fields& v) {
+         v.password_login = true;
+         v.password = "  ";
+       }),
        ""},
   };
   Form1& f = open_dialog();
@@ -480,9 +492,9 @@ TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
   EXPECT_EQ(f.settings.servers[0].password, "");
   EXPECT_EQ(secret(1), "pa ss\tword");
   std::string saved = saved_settings();
-  EXPECT_NE(saved.find(password_server_line(1, "casa", "127.0.0.1", std::stoi(nowhere_port),
-                                            "deploy")),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find(password_server_line(1, "casa", "127.0.0.1", std::stoi(nowhere_port), "deploy")),
+      std::string::npos)
       << saved;
   EXPECT_EQ(saved.find("pa ss"), std::string::npos);
   // The save's listing was asked for.
@@ -596,7 +608,8 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {
-  const std::string ok = es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})");
+  const std::string ok =
+      es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})");
   struct Case {
     std::vector<std::string> rows;
     std::string text;
@@ -606,13 +619,18 @@ TEST_F(ServersDialog, TheTestsResultTexts) {
   const Case cases[] = {
       {{"ventas", "compras"}, "", rv::format(ok, {"2", "ventas, compras"}), kSuccess},
       {{"a", "b", "c", "d", "e"}, "", rv::format(ok, {"5", "a, b, c, d, e"}), kSuccess},
-      {{"a", "b", "c", "d", "e", "f", "g"}, "", rv::format(ok, {"7", "a, b, c, d, e, …"}),
+      {{"a", "b", "c", "d", "e", "f", "g"},
+       "",
+       rv::format(ok, {"7", "a, b, c, d, e, …"}),
        kSuccess},
-      {{}, "", es_en("Conectado, pero no hay bases de datos", "Connected, but there are no databases"),
+      {{},
+       "",
+       es_en("Conectado, pero no hay bases de datos", "Connected, but there are no databases"),
        kSuccess},
       {{"x@y"}, "", rv::format(ok, {"1", "x@y"}), kSuccess},
-      {{}, "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
-                            "The server does not accept the user or the password"),
+      {{},
+       "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
+                        "The server does not accept the user or the password"),
        "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
                         "The server does not accept the user or the password"),
        kError},
