@@ -7,10 +7,17 @@
 #include <cstdlib>
 
 #include "app/form1.h"
+#include "engine/text/texts.h"
 
 void Form1::address_entry_enter() { connect(true); }
 void Form1::token_entry_enter() { connect(true); }
 void Form1::connect_button_click() { connect(true); }
+void Form1::servers_button_click() { open_servers_dialog(); }
+
+void Form1::main_menu_picked(std::string path) {
+  if (path == rv::texts().design_menu[2]) open_servers_dialog();
+}
+
 void Form1::folder_entry_enter() { set_folder(folder_entry->value()); }
 void Form1::every_combo_change() { update_schedule(); }
 void Form1::hour_combo_change() { update_schedule(); }

@@ -154,10 +154,6 @@ std::string end_line(int ok, int failed) {
   return rv::format(rv::texts().history_end, {std::to_string(ok), std::to_string(failed)});
 }
 
-#define NEED_RIG()                                                                   \
-  rig::Rig* rig_ptr = rig::environment_rig();                                        \
-  if (!rig_ptr) FAIL() << "SSH rig not running: " << rig::environment_error();       \
-  rig::Rig& rig = *rig_ptr
 
 TEST(Form1EndToEnd, AFreshStartShowsNotConnectedAndTheCloseBoxSaves) {
   Session s;

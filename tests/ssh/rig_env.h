@@ -5,16 +5,9 @@
 
 #include "engine/records.h"
 #include "tests/ssh/rig.h"
+#include "tests/ssh/rig_environment.h"
 
 namespace sshtest {
-
-// The running rig; the test fails with the reason when it could not start.
-rig::Rig* the_rig();
-#define NEED_RIG()                                                   \
-  rig::Rig* rig_ptr = sshtest::the_rig();                            \
-  if (!rig_ptr) FAIL() << "SSH rig not running: " << sshtest::rig_error(); \
-  rig::Rig& rig = *rig_ptr
-const std::string& rig_error();
 
 // The databases the rig holds.
 extern const char* const kDatabases[5];

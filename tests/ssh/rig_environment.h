@@ -21,3 +21,9 @@ Rig* environment_rig();
 const std::string& environment_error();
 
 }  // namespace rig
+
+// In a test: `rig` is the running rig, or the test fails with the reason it is not.
+#define NEED_RIG()                                                                       \
+  rig::Rig* rig_ptr = rig::environment_rig();                                            \
+  if (!rig_ptr) FAIL() << "SSH rig not running: " << rig::environment_error();           \
+  rig::Rig& rig = *rig_ptr

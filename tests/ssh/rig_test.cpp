@@ -30,8 +30,6 @@ const bool registered = rig::register_environment(
 
 const char* const kDatabases[5] = {"tienda", "mi base", "it's", "dbname=tienda", "x/y:z"};
 
-rig::Rig* the_rig() { return rig::environment_rig(); }
-const std::string& rig_error() { return rig::environment_error(); }
 
 }  // namespace sshtest
 

@@ -1,0 +1,188 @@
+// The SSH servers dialog against the SSH rig (a real sshd and PostgreSQL on loopback):
+// "Probar la conexión" logs in with a key and with a password (this test binary is the
+// askpass program, as the executable is), a refused login shows its message in the error
+// colour, and "Guardar" brings the server's databases into the main list.
+// With TIDEWELL_SHOTS set, the dialog is written there as PNGs after each test.
+#include "app/form1_fixture.h"
+#include "app/servers_dialog_driver.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/fl_draw.H>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "engine/store/files.h"
+#include "engine/store/secrets.h"
+#include "engine/text/text.h"
+#include "forms/fltk_compat.h"
+#include "ssh/rig_environment.h"
+#include "support/build_language.h"
+
+namespace {
+
+const bool registered = rig::register_environment({{"ventas", 20}, {"compras", 20}});
+
+const Fl_Color kError = fl_rgb_color(0xb9, 0x1c, 0x1c);
+const Fl_Color kSuccess = fl_rgb_color(0x15, 0x80, 0x3d);
+
+const std::string kConnected =
+    rv::format(es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})"),
+               {"2", "compras, ventas"});
+
+
+bool pump_until(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    Fl::wait(0.05);
+  }
+  return true;
+}
+
+// A new server at the rig, typed in.
+void type_new(Form1& f, const rig::Rig& rig, Fields v) {
+  press(f, es_en("Nuevo", "New"));
+  v.host = "127.0.0.1";
+  v.port = std::to_string(rig.port);
+  type(f, v);
+}
+
+// The fields of a login at the rig: by key when a key file is given, else by password.
+Fields login(const std::string& name, const std::string& user, const std::string& key,
+             const std::string& password) {
+  Fields v;
+  v.name = name;
+  v.user = user;
+  v.key = key;
+  v.password = password;
+  v.password_login = key.empty();
+  return v;
+}
+
+// The dialog as drawn on the display, when TIDEWELL_SHOTS names a folder.
+void shot(Form1& f, const std::string& name) {
+  const char* folder = std::getenv("TIDEWELL_SHOTS");
+  if (!folder || !*folder) return;
+  for (int i = 0; i < 10; ++i) Fl::wait(0.05);
+  Fl::flush();
+  Fl_Double_Window* w = f.servers_window;
+  w->make_current();
+  unsigned char* pixels = fl_read_image(nullptr, 0, 0, w->w(), w->h());
+  ASSERT_NE(pixels, nullptr);
+  const std::string path =
+      std::string(folder) + "/" + rv::texts().lang + "-servers-" + name + ".png";
+  EXPECT_EQ(qel::write_png(path.c_str(), pixels, w->w(), w->h()), 0) << path;
+  delete[] pixels;
+}
+
+class ServersRig : public Form1Test {
+ protected:
+  Form1& open_live() {
+    Form1& f = open();
+    f.live = true;
+    f.servers_button_click();
+    return f;
+  }
+};
+
+TEST_F(ServersRig, TheConnectionTestLogsInWithAKeyOrAPassword) {
+  NEED_RIG();
+  const std::string refused = es_en("El servidor no acepta el usuario o la contraseña",
+                                    "The server does not accept the user or the password");
+  const std::string no_sudo = rv::format(
+      es_en("El usuario {0} no puede usar PostgreSQL: entre como root o postgres, o dele sudo "
+            "sin contraseña para postgres",
+            "The user {0} cannot use PostgreSQL: log in as root or postgres, or give it "
+            "passwordless sudo for postgres"),
+      {rig.nosudo_user});
+  struct Case {
+    const char* shot;
+    Fields fields;
+    std::string shown;
+    Fl_Color color;
+  };
+  const Case cases[] = {
+      {"key", login("rig", rig.user, rig.key_file, ""), kConnected, kSuccess},
+      {"password", login("rig", rig.user, "", rig.password), kConnected, kSuccess},
+      {"wrong-password", login("rig", rig.user, "", rig.password + "x"), "rig: " + refused, kError},
+      {"no-sudo", login("", rig.nosudo_user, rig.key_file, ""), "127.0.0.1: " + no_sudo, kError},
+  };
+  Form1& f = open_live();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    type_new(f, rig, c.fields);
+    press(f, es_en("Probar la conexión", "Test the connection"));
+    const std::string testing = status(f);
+    EXPECT_EQ(testing, rv::format(es_en("Probando {0}…", "Testing {0}…"),
+                                  {c.fields.user + "@127.0.0.1:" + std::to_string(rig.port)}));
+    ASSERT_TRUE(pump_until([&] { return status(f) != testing; }, 40));
+    EXPECT_EQ(status(f), c.shown);
+    EXPECT_EQ(f.server_status->labelcolor(), c.color);
+    shot(f, c.shot);
+  }
+  // Tests save nothing and ask for no listing.
+  EXPECT_TRUE(f.settings.servers.empty());
+  EXPECT_TRUE(f.rows.empty());
+  EXPECT_EQ(f.pending, 0);
+  EXPECT_FALSE(rv::file_exists(data.file("settings.tsv")));
+}
+
+TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
+  NEED_RIG();
+  Form1& f = open_live();
+  const auto databases_of = [&f](int server_id) {
+    std::string names;
+    for (const rv::Row& r : f.rows)
+      if (r.server_id == server_id) names += r.name + ";";
+    return names;
+  };
+  struct Case {
+    Fields fields;
+    int id;
+  };
+  const Case cases[] = {
+      {login("llave", rig.user, rig.key_file, ""), 1},
+      {login("clave", rig.user, "", rig.password), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields.name);
+    type_new(f, rig, c.fields);
+    press(f, es_en("Guardar", "Save"));
+    EXPECT_EQ(status(f), rv::format(es_en("Guardado: {0}. Sus bases de datos aparecen en la lista.",
+                                          "Saved: {0}. Its databases appear in the list."),
+                                    {c.fields.name}));
+    EXPECT_EQ(f.server_status->labelcolor(), kSuccess);
+    EXPECT_EQ(f.pending, 1);
+    ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 40)) << f.status_text();
+    EXPECT_FALSE(f.connecting);
+    EXPECT_EQ(databases_of(c.id), "compras;ventas;") << f.status_text();
+    EXPECT_EQ(f.status_text(), rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"),
+                                          {c.fields.name, "2"}));
+  }
+  ASSERT_EQ(f.settings.servers.size(), 2u);
+  EXPECT_EQ(f.settings.servers[1].password, "");
+  EXPECT_EQ(rv::read_secret(rv::server_secret_name(2)), rig.password);
+  // The listing's rows were saved with the settings, the password never.
+  ASSERT_TRUE(
+      pump_until([&] { return saved_settings().find("\tventas\t") != std::string::npos; }, 5));
+  const std::string saved = saved_settings();
+  EXPECT_EQ(saved.find(rig.password), std::string::npos);
+  EXPECT_NE(saved.find("server\t2\tclave\t127.0.0.1\t" + std::to_string(rig.port) + "\t" +
+                       rig.user + "\t1\t\n"),
+            std::string::npos)
+      << saved;
+  shot(f, "saved");
+}
+
+}  // namespace
