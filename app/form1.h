@@ -116,6 +116,17 @@ class Form1 : public FormDesign {
   // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
   [[noreturn]] void quit();
 
+  // --- demo state, screenshots, UI self-test (form1_demo.cpp, diagnostics/) -------
+  // Puts the window into the fixed demo state (nothing live), width x height.
+  void load_demo(int width, int height);
+  // The mock desktop with the tray menu open as a 1600 x 1000 PNG; row: the position
+  // among the menu's row items to light (-1: none), sub: the entry lit in its submenu.
+  void save_menu_shot(const std::string& path, int row, int sub);
+  // The screenshot mode: the six pictures into folder, "shots ok"; the exit status.
+  int save_shots(const std::string& folder);
+  // The UI self-test on the demo state: 0 when every check passed, else 1.
+  int ui_selftest();
+
  private:
   // The environment variables that turn the executable into a diagnostic mode or into
   // ssh's askpass program; the first one set runs and ends the process.
