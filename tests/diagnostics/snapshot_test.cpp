@@ -7,12 +7,19 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "diagnostics/snapshot.h"
+#include "engine/store/schedule.h"
+#include "engine/store/settings.h"
+#include "engine/text/text.h"
+#include "forms/fltk_compat.h"
+#include "support/build_language.h"
 
 namespace {
 
@@ -72,6 +79,77 @@ TEST_F(Form1Test, LabelsOutsideTheirWidgetsAreInThePicture) {
     for (int x = 0; x < 108; ++x)
       if (pixels[3 * (y * 320 + x)] < 0x80) ++dark;
   EXPECT_GT(dark, 20);
+}
+
+TEST_F(Form1Test, TheDemoStateIsFixedAndNothingOfItIsLive) {
+  form = new Form1();
+  const int64_t before = rv::now();
+  form->load_demo(1100, 720);
+  const Form1& f = *form;
+  EXPECT_FALSE(f.live);
+  EXPECT_TRUE(f.connected);
+  EXPECT_EQ(f.w(), 1100);
+  EXPECT_EQ(f.h(), 720);
+  ASSERT_EQ(f.rows.size(), 7u);
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+  EXPECT_EQ(f.settings.servers[0].name, "ubuntu-oficina");
+  // Rebuilt: every row has its folder key, the databases their server's name.
+  for (const rv::Row& row : f.rows) EXPECT_FALSE(row.folder.empty()) << row.name;
+  EXPECT_EQ(f.rows[5].odoo_version, "ubuntu-oficina");
+  EXPECT_EQ(f.token, "vxq_mock_badge_7291548360");
+  EXPECT_EQ(f.settings.base, rv::default_panel_address());
+  EXPECT_EQ(f.settings.folder,
+            "C:\\Users\\demo\\Documents\\" + es_en("Respaldos Vantory", "Vantory backups"));
+  EXPECT_TRUE(f.settings.fresh);
+  EXPECT_EQ(f.settings.every, 24);
+  EXPECT_EQ(f.settings.hour, 3);
+  EXPECT_EQ(f.settings.days, 3);
+  EXPECT_GE(f.settings.last, before - 10800);
+  EXPECT_LE(f.settings.last, rv::now() - 10800);
+  EXPECT_EQ(f.settings.next, rv::next_run(f.settings.last + 10800, 24, 3, f.settings.wday));
+  EXPECT_EQ(f.token_entry->value(), f.token);
+  EXPECT_EQ(f.message, "");
+  EXPECT_EQ(std::string(f.status_bar->label()).rfind(
+                es_en(" 7 instancias · 6 marcadas  ·  ", " 7 instances · 6 ticked  ·  "), 0),
+            0u)
+      << f.status_bar->label();
+  EXPECT_TRUE(std::filesystem::is_empty(data.path()));
+}
+
+TEST_F(Form1Test, TheMenuIsPaintedFromItsModelWithTheLitItemAndItsTop) {
+  const Fl_Color lit_blue = fl_rgb_color(0x2f, 0x6f, 0xea);
+  Fl_Image_Surface surface(900, 400, 0);
+  qel::push_current(&surface);
+  fl_color(FL_BLACK);
+  fl_rectf(0, 0, 900, 400);
+  int top = -7;
+  // No item: the narrowest panel.
+  EXPECT_EQ(rv::paint_menu(10, 10, {}, -1, &top), 10 + 320);
+  std::vector<rv::TrayItem> items = {rv::TrayItem::info("Próximo respaldo: hoy 03:00"),
+                                     rv::TrayItem::divider(),
+                                     rv::TrayItem::command("Salir", 1)};
+  rv::TrayItem row = rv::TrayItem::command(std::string(60, 'w'), 0);
+  row.state = rv::saved;
+  row.children = {rv::TrayItem::command("Bajar ahora", 1000)};
+  items.insert(items.begin() + 2, row);
+  // A position past the items lights nothing and stores nothing.
+  rv::paint_menu(10, 40, items, 9, &top);
+  EXPECT_EQ(top, -7);
+  fl_font(0, 16);
+  const int wide = static_cast<int>(fl_width(row.text.c_str())) + 70 + 30;
+  EXPECT_EQ(rv::paint_menu(400, 40, items, 2, &top), 400 + wide);
+  // Below the top's 6, the info line's 34 and the separator's 12.
+  EXPECT_EQ(top, 40 + 6 + 34 + 12);
+  Fl_RGB_Image* image = surface.image();
+  qel::pop_current();
+  const auto* pixels = reinterpret_cast<const unsigned char*>(image->data()[0]);
+  const auto colour_at = [&](int x, int y) {
+    const unsigned char* p = pixels + 3 * (y * 900 + x);
+    return fl_rgb_color(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(colour_at(400 + 10, top + 17), lit_blue);
+  EXPECT_NE(colour_at(10 + 10, top + 17), lit_blue);
+  delete image;
 }
 
 }  // namespace
