@@ -19,6 +19,15 @@
 #include "engine/store/settings.h"
 #include "forms/form_design.h"
 
+class Fl_Box;
+class Fl_Button;
+class Fl_Choice;
+class Fl_Double_Window;
+class Fl_Hold_Browser;
+class Fl_Input;
+class Fl_Int_Input;
+class Fl_Secret_Input;
+
 namespace rv {
 class ListView;
 }
@@ -126,8 +135,6 @@ class Form1 : public FormDesign {
   void filestore_check_click() override;
   void login_check_click() override;
   void minimize_button_click() override;
-  // The SSH servers dialog: built on first use, filled, a server selected, shown.
-  void open_servers_dialog();
   // The history log with the desktop's program for it (created first when missing).
   void open_history();
   // Hides the window in the tray and waits there until it is shown again or the program
@@ -148,6 +155,42 @@ class Form1 : public FormDesign {
   int save_shots(const std::string& folder);
   // The UI self-test on the demo state: 0 when every check passed, else 1.
   int ui_selftest();
+
+  // --- the SSH servers dialog (form1_servers.cpp) ---------------------------------
+  // Built on first use and then only hidden and shown again; its widgets belong to the
+  // window. Until then every pointer is null.
+  Fl_Double_Window* servers_window = nullptr;
+  Fl_Hold_Browser* server_list = nullptr;
+  Fl_Input* server_name_input = nullptr;
+  Fl_Input* server_host_input = nullptr;
+  Fl_Input* server_user_input = nullptr;
+  Fl_Input* server_key_input = nullptr;
+  Fl_Int_Input* server_port_input = nullptr;
+  Fl_Choice* server_auth_choice = nullptr;  // 0 key, 1 password
+  Fl_Secret_Input* server_password_input = nullptr;
+  Fl_Button* key_choose_button = nullptr;
+  Fl_Button* server_remove_button = nullptr;
+  Fl_Box* server_status = nullptr;
+  // selected_server (above): the server in the fields, -1 for a new one.
+
+  // Builds the dialog without showing it; nothing when it exists.
+  void build_servers_dialog();
+  // The button's and the menu item's command: the dialog on the server last shown.
+  void open_servers_dialog();
+  void fill_server_list();
+  void select_server(int32_t i);
+  void auth_choice_change();
+  void choose_key_file();
+  // Reads and checks the fields into `server` (its id untouched); the message of the
+  // first check that fails, empty when every field is valid.
+  std::string read_server_fields(rv::Server& server);
+  void save_server();
+  void test_server();
+  void remove_server();
+  // The test branch of apply_result: the connection test's outcome in the dialog.
+  void apply_test(const rv::Ev& ev);
+  // The status line of the dialog in its colour: 0 neutral, 1 error, 2 success.
+  void set_server_status(const std::string& text, int tone);
 
  private:
   // The environment variables that turn the executable into a diagnostic mode or into

@@ -33,6 +33,7 @@ void message_box(const std::string& text) {
 void Form1::address_entry_enter() { connect(true); }
 void Form1::token_entry_enter() { connect(true); }
 void Form1::connect_button_click() { connect(true); }
+
 void Form1::folder_entry_enter() { set_folder(folder_entry->value()); }
 void Form1::every_combo_change() { update_schedule(); }
 void Form1::hour_combo_change() { update_schedule(); }
@@ -70,9 +71,6 @@ void Form1::main_menu_picked(std::string path) {
 }
 
 void Form1::servers_button_click() { open_servers_dialog(); }
-
-// The SSH servers dialog fills this in.
-void Form1::open_servers_dialog() {}
 
 void Form1::open_history() {
   if (!live) return;

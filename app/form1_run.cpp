@@ -176,6 +176,7 @@ bool Form1::apply_event(const rv::Ev& ev) {
       break;
     case rv::test:
       // The servers dialog's connection test; it changes nothing saved.
+      apply_test(ev);
       return false;
     default:
       break;

@@ -149,6 +149,29 @@ struct Texts {
   std::string tray_open_window;
   std::string tray_quit;
   std::string tray_cut_mark;         // ends an error text that was cut
+
+  // --- SSH servers dialog ----------------------------------------------------
+  std::string servers_title;
+  std::string servers_intro;
+  std::string servers_name, servers_host, servers_port, servers_user, servers_login;
+  std::string servers_login_key, servers_login_password;  // the login choice's items
+  std::string servers_key_file;       // the key file's field and its chooser's title
+  std::string servers_key_tip;
+  std::string servers_choose_key;
+  std::string servers_password;
+  std::string servers_new, servers_remove, servers_test, servers_save, servers_close;
+  std::string servers_keep_password;  // a password server shown
+  std::string servers_none;           // no server yet
+  std::string servers_host_missing;
+  std::string servers_port_range;
+  std::string servers_user_missing;
+  std::string servers_password_missing;
+  std::string servers_saved;          // {0}: server name
+  std::string servers_testing;        // {0}: server address
+  std::string servers_connected_empty;
+  std::string servers_connected;      // {0}: databases, {1}: the first names
+  std::string servers_remove_ask;     // {0}: server name
+  std::string servers_no, servers_yes;
 };
 
 // The table of the build this binary was linked with.

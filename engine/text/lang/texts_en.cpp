@@ -204,6 +204,43 @@ void fill_texts(Texts& t) {
   t.tray_open_window = "Open the window…";
   t.tray_quit = "Exit";
   t.tray_cut_mark = "…";
+
+  // --- SSH servers dialog ----------------------------------------------------
+  t.servers_title = "SSH servers";
+  t.servers_intro =
+      "Linux servers (Ubuntu, Debian…) with PostgreSQL: it logs in over SSH and each database "
+      "is dumped with pg_dump to its folder on this computer, on the same schedule. Log in as "
+      "root or postgres, or with a user that has passwordless sudo for postgres.";
+  t.servers_name = "Name";
+  t.servers_host = "Server";
+  t.servers_port = "Port";
+  t.servers_user = "User";
+  t.servers_login = "Log in with";
+  t.servers_login_key = "SSH key (no password)";
+  t.servers_login_password = "Password";
+  t.servers_key_file = "Key file";
+  t.servers_key_tip = "Empty: the keys in ~/.ssh";
+  t.servers_choose_key = "Choose…";
+  t.servers_password = "Password";
+  t.servers_new = "New";
+  t.servers_remove = "Remove";
+  t.servers_test = "Test the connection";
+  t.servers_save = "Save";
+  t.servers_close = "Close";
+  t.servers_keep_password = "Leave the password blank to keep the saved one.";
+  t.servers_none = "No servers: fill in the details and press Save.";
+  t.servers_host_missing = "Type the server address";
+  t.servers_port_range = "The port goes from 1 to 65535";
+  t.servers_user_missing = "Type the user";
+  t.servers_password_missing = "Type the password";
+  t.servers_saved = "Saved: {0}. Its databases appear in the list.";
+  t.servers_testing = "Testing {0}…";
+  t.servers_connected_empty = "Connected, but there are no databases";
+  t.servers_connected = "Connected: {0} databases ({1})";
+  t.servers_remove_ask =
+      "Remove the server “{0}”? What was already downloaded stays in the folder.";
+  t.servers_no = "No";
+  t.servers_yes = "Yes";
 }
 
 }  // namespace rv::lang

@@ -205,6 +205,42 @@ void fill_texts(Texts& t) {
   t.tray_open_window = "Abrir la ventana…";
   t.tray_quit = "Salir";
   t.tray_cut_mark = "…";
+
+  // --- SSH servers dialog ----------------------------------------------------
+  t.servers_title = "Servidores SSH";
+  t.servers_intro =
+      "Servidores Linux (Ubuntu, Debian…) con PostgreSQL: se entra por SSH y cada base de datos "
+      "se vuelca con pg_dump a su carpeta de este equipo, con la misma secuencia. Entre como "
+      "root o postgres, o con un usuario que tenga sudo sin contraseña para postgres.";
+  t.servers_name = "Nombre";
+  t.servers_host = "Servidor";
+  t.servers_port = "Puerto";
+  t.servers_user = "Usuario";
+  t.servers_login = "Entrar con";
+  t.servers_login_key = "Clave SSH (sin contraseña)";
+  t.servers_login_password = "Contraseña";
+  t.servers_key_file = "Archivo de clave";
+  t.servers_key_tip = "Vacío: las claves de ~/.ssh";
+  t.servers_choose_key = "Elegir…";
+  t.servers_password = "Contraseña";
+  t.servers_new = "Nuevo";
+  t.servers_remove = "Quitar";
+  t.servers_test = "Probar la conexión";
+  t.servers_save = "Guardar";
+  t.servers_close = "Cerrar";
+  t.servers_keep_password = "Deje la contraseña en blanco para mantener la guardada.";
+  t.servers_none = "Sin servidores: rellene los datos y pulse Guardar.";
+  t.servers_host_missing = "Escriba la dirección del servidor";
+  t.servers_port_range = "El puerto va de 1 a 65535";
+  t.servers_user_missing = "Escriba el usuario";
+  t.servers_password_missing = "Escriba la contraseña";
+  t.servers_saved = "Guardado: {0}. Sus bases de datos aparecen en la lista.";
+  t.servers_testing = "Probando {0}…";
+  t.servers_connected_empty = "Conectado, pero no hay bases de datos";
+  t.servers_connected = "Conectado: {0} bases de datos ({1})";
+  t.servers_remove_ask = "¿Quitar el servidor «{0}»? Lo ya bajado se queda en la carpeta.";
+  t.servers_no = "No";
+  t.servers_yes = "Sí";
 }
 
 }  // namespace rv::lang

@@ -1,0 +1,637 @@
+// The SSH servers dialog driven through its widgets, in-process on an X display: the
+// layout, the field checks in their order, ids, where passwords go, removal and the
+// connection test's texts. Live cases reach only 127.0.0.1 at a port nobody answers.
+#include "app/form1_fixture.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Secret_Input.H>
+
+#include <string>
+#include <vector>
+
+#include "engine/store/files.h"
+#include "engine/store/secrets.h"
+#include "engine/text/text.h"
+#include "support/build_language.h"
+#include "support/free_port.h"
+
+namespace {
+
+const Fl_Color kNeutral = fl_rgb_color(0x4b, 0x55, 0x63);
+const Fl_Color kError = fl_rgb_color(0xb9, 0x1c, 0x1c);
+const Fl_Color kSuccess = fl_rgb_color(0x15, 0x80, 0x3d);
+
+const std::string kHostMissing =
+    es_en("Escriba la dirección del servidor", "Type the server address");
+const std::string kPortRange = es_en("El puerto va de 1 a 65535", "The port goes from 1 to 65535");
+const std::string kUserMissing = es_en("Escriba el usuario", "Type the user");
+const std::string kPasswordMissing = es_en("Escriba la contraseña", "Type the password");
+const std::string kNoServers = es_en("Sin servidores: rellene los datos y pulse Guardar.",
+                                     "No servers: fill in the details and press Save.");
+const std::string kKeepPassword = es_en("Deje la contraseña en blanco para mantener la guardada.",
+                                        "Leave the password blank to keep the saved one.");
+
+std::string saved_text(const std::string& name) {
+  return rv::format(es_en("Guardado: {0}. Sus bases de datos aparecen en la lista.",
+                          "Saved: {0}. Its databases appear in the list."),
+                    {name});
+}
+
+// A password server's line of settings.tsv.
+std::string password_server_line(int id, const std::string& name, const std::string& host,
+                                 int port, const std::string& user) {
+  return "server\t" + std::to_string(id) + "\t" + name + "\t" + host + "\t" +
+         std::to_string(port) + "\t" + user + "\t1\t\n";
+}
+
+// The dialog's widget by its label (the buttons without a member).
+Fl_Button* button(Form1& f, const std::string& label) {
+  for (int i = 0; i < f.servers_window->children(); ++i) {
+    Fl_Widget* w = f.servers_window->child(i);
+    if (w->label() && label == w->label()) return dynamic_cast<Fl_Button*>(w);
+  }
+  return nullptr;
+}
+
+void press(Form1& f, const std::string& label) {
+  Fl_Button* b = button(f, label);
+  ASSERT_NE(b, nullptr) << label;
+  b->do_callback();
+}
+
+void press_save(Form1& f) { press(f, es_en("Guardar", "Save")); }
+void press_test(Form1& f) { press(f, es_en("Probar la conexión", "Test the connection")); }
+
+// The status as it reads on screen: FLTK draws a doubled "@" as one.
+std::string status(const Form1& f) {
+  std::string out;
+  const char* label = f.server_status->label();
+  for (const char* p = label ? label : ""; *p; ++p) {
+    out += *p;
+    if (*p == '@' && p[1] == '@') ++p;
+  }
+  return out;
+}
+
+struct Fields {
+  std::string name, host, port = "22", user = "root";
+  bool password_login = false;
+  std::string key, password;
+};
+
+void type(Form1& f, const Fields& v) {
+  f.server_name_input->value(v.name.c_str());
+  f.server_host_input->value(v.host.c_str());
+  f.server_port_input->value(v.port.c_str());
+  f.server_user_input->value(v.user.c_str());
+  f.server_auth_choice->value(v.password_login ? 1 : 0);
+  f.server_auth_choice->do_callback();
+  f.server_key_input->value(v.key.c_str());
+  f.server_password_input->value(v.password.c_str());
+}
+
+void click_line(Form1& f, int line) {
+  f.server_list->select(line);
+  f.server_list->do_callback();
+}
+
+std::vector<std::string> list_lines(const Form1& f) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= f.server_list->size(); ++i) lines.push_back(f.server_list->text(i));
+  return lines;
+}
+
+// An event of the connection test with these database rows.
+rv::Ev test_event(const std::vector<std::string>& names, const std::string& text = "") {
+  rv::Ev ev;
+  ev.kind = rv::test;
+  ev.server_id = 1;
+  ev.text = text;
+  for (const std::string& n : names) {
+    rv::Row row;
+    row.name = n;
+    row.server_id = 1;
+    ev.rows.push_back(row);
+  }
+  return ev;
+}
+
+// Answers the next fl_choice with the button of that label.
+std::string g_answer;
+void answer_question(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (w == main_form->servers_window) continue;
+    for (int i = 0; i < w->children(); ++i) {
+      Fl_Widget* c = w->child(i);
+      if (c->label() && g_answer == c->label() && c->visible()) {
+        c->do_callback();
+        return;
+      }
+    }
+  }
+  Fl::repeat_timeout(0.05, answer_question);
+}
+
+class ServersDialog : public Form1Test {
+ protected:
+  // A live case's listings and tests end quickly (nobody answers at the port); their
+  // events are taken off FLTK's queue with no window to apply them, so that none
+  // reaches the next case's window.
+  void TearDown() override {
+    const bool drain = form && form->live;
+    Form1Test::TearDown();
+    if (!drain) return;
+    for (int i = 0; i < 40; ++i) Fl::wait(0.05);
+  }
+  // The window opened from the settings, the dialog opened by its button. Live windows
+  // start with nothing awaited: what loading asked for is not the dialog's.
+  Form1& open_dialog(const std::string& settings_tsv = "", bool live = false) {
+    Form1& f = open(settings_tsv);
+    f.live = live;
+    f.pending = 0;
+    f.connecting = false;
+    f.servers_button_click();
+    return f;
+  }
+  std::string secret(int id) const {
+    return rv::read_secret(rv::server_secret_name(id));
+  }
+  bool secret_file(int id) const {
+    return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
+  }
+  // 127.0.0.1 at a port where nothing listens: a listing fails at once.
+  const std::string nowhere_port = std::to_string(free_port());
+};
+
+TEST_F(ServersDialog, TheLayoutInCreationOrder) {
+  Form1& f = open_dialog();
+  Fl_Double_Window* w = f.servers_window;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->shown());
+  EXPECT_TRUE(w->modal());
+  EXPECT_EQ(w->w(), 780);
+  EXPECT_EQ(w->h(), 470);
+  EXPECT_EQ(w->color(), fl_rgb_color(0xf4, 0xf6, 0xf9));
+  EXPECT_EQ(std::string(w->label()), es_en("Servidores SSH", "SSH servers"));
+  EXPECT_EQ(w->window(), nullptr);  // a window of its own, not a child of the main one
+  struct Place {
+    Fl_Widget* widget;  // null: the widget found by its label
+    int x, y, w, h;
+    std::string label;
+  };
+  const Place places[] = {
+      {nullptr, 16, 10, 748, 46,
+       es_en("Servidores Linux (Ubuntu, Debian…) con PostgreSQL: se entra por SSH y cada base de "
+             "datos se vuelca con pg_dump a su carpeta de este equipo, con la misma secuencia. "
+             "Entre como root o postgres, o con un usuario que tenga sudo sin contraseña para "
+             "postgres.",
+             "Linux servers (Ubuntu, Debian…) with PostgreSQL: it logs in over SSH and each "
+             "database is dumped with pg_dump to its folder on this computer, on the same "
+             "schedule. Log in as root or postgres, or with a user that has passwordless sudo "
+             "for postgres.")},
+      {f.server_list, 16, 64, 250, 334, ""},
+      {f.server_name_input, 410, 64, 354, 28, es_en("Nombre", "Name")},
+      {f.server_host_input, 410, 98, 354, 28, es_en("Servidor", "Server")},
+      {f.server_port_input, 410, 132, 90, 28, es_en("Puerto", "Port")},
+      {f.server_user_input, 410, 166, 354, 28, es_en("Usuario", "User")},
+      {f.server_auth_choice, 410, 200, 354, 28, es_en("Entrar con", "Log in with")},
+      {f.server_key_input, 410, 234, 254, 28, es_en("Archivo de clave", "Key file")},
+      {f.key_choose_button, 672, 234, 92, 28, es_en("Elegir…", "Choose…")},
+      {f.server_password_input, 410, 234, 354, 28, es_en("Contraseña", "Password")},
+      {f.server_status, 282, 274, 482, 120, kNoServers},
+      {nullptr, 16, 418, 120, 32, es_en("Nuevo", "New")},
+      {f.server_remove_button, 146, 418, 120, 32, es_en("Quitar", "Remove")},
+      {nullptr, 410, 418, 170, 32, es_en("Probar la conexión", "Test the connection")},
+      {nullptr, 590, 418, 90, 32, es_en("Guardar", "Save")},
+      {nullptr, 690, 418, 74, 32, es_en("Cerrar", "Close")},
+  };
+  ASSERT_EQ(w->children(), int(std::size(places)));
+  for (int i = 0; i < w->children(); ++i) {
+    const Place& p = places[i];
+    Fl_Widget* c = w->child(i);
+    SCOPED_TRACE(p.label);
+    if (p.widget) {
+      EXPECT_EQ(c, p.widget);
+    }
+    EXPECT_EQ(c->x(), p.x);
+    EXPECT_EQ(c->y(), p.y);
+    EXPECT_EQ(c->w(), p.w);
+    EXPECT_EQ(c->h(), p.h);
+    EXPECT_EQ(std::string(c->label() ? c->label() : ""), p.label);
+  }
+  EXPECT_EQ(w->child(0)->align(), 149);
+  EXPECT_EQ(w->child(0)->labelsize(), 12);
+  EXPECT_EQ(f.server_status->align(), 149);
+  EXPECT_EQ(f.server_status->labelsize(), 13);
+  EXPECT_EQ(f.server_status->labelcolor(), kNeutral);
+  EXPECT_STREQ(f.server_key_input->tooltip(),
+               es_en("Vacío: las claves de ~/.ssh", "Empty: the keys in ~/.ssh").c_str());
+  ASSERT_EQ(f.server_auth_choice->size(), 3);  // FLTK counts the end mark
+  EXPECT_EQ(std::string(f.server_auth_choice->text(0)),
+            es_en("Clave SSH (sin contraseña)", "SSH key (no password)"));
+  EXPECT_EQ(std::string(f.server_auth_choice->text(1)), es_en("Contraseña", "Password"));
+  Fl_Button* save = button(f, es_en("Guardar", "Save"));
+  EXPECT_EQ(save->color(), fl_rgb_color(0x25, 0x63, 0xeb));
+  EXPECT_EQ(save->labelcolor(), FL_WHITE);
+  EXPECT_EQ(save->labelfont(), 1);
+
+  // The empty form of a new server, key mode.
+  EXPECT_EQ(f.selected_server, -1);
+  EXPECT_STREQ(f.server_port_input->value(), "22");
+  EXPECT_STREQ(f.server_user_input->value(), "root");
+  EXPECT_EQ(f.server_auth_choice->value(), 0);
+  EXPECT_TRUE(f.server_key_input->visible() && f.key_choose_button->visible());
+  EXPECT_FALSE(f.server_password_input->visible());
+  EXPECT_FALSE(f.server_remove_button->active());
+
+  // "Cerrar" hides it; the menu item shows it again, the same window.
+  press(f, es_en("Cerrar", "Close"));
+  EXPECT_FALSE(w->shown());
+  f.main_menu_picked(es_en("Archivo/Servidores SSH…", "File/SSH servers…"));
+  EXPECT_EQ(f.servers_window, w);
+  EXPECT_TRUE(w->shown());
+}
+
+TEST_F(ServersDialog, ReopensOnTheFirstServerThenOnTheOneLastShown) {
+  Form1& f = open_dialog(server_line(1, "uno", "127.0.0.1") +
+                         password_server_line(4, "dos", "::1", 2222, "deploy"));
+  EXPECT_EQ(list_lines(f), (std::vector<std::string>{"uno  —  root@127.0.0.1",
+                                                      "dos  —  deploy@::1:2222"}));
+  EXPECT_EQ(f.selected_server, 0);
+  EXPECT_STREQ(f.server_name_input->value(), "uno");
+  EXPECT_EQ(f.server_list->value(), 0);  // filled before the server was chosen
+  EXPECT_TRUE(f.server_remove_button->active());
+  EXPECT_EQ(status(f), "");
+
+  click_line(f, 2);
+  EXPECT_EQ(f.selected_server, 1);
+  EXPECT_STREQ(f.server_host_input->value(), "::1");
+  EXPECT_STREQ(f.server_port_input->value(), "2222");
+  EXPECT_STREQ(f.server_user_input->value(), "deploy");
+  EXPECT_EQ(f.server_auth_choice->value(), 1);
+  EXPECT_FALSE(f.server_key_input->visible() || f.key_choose_button->visible());
+  EXPECT_TRUE(f.server_password_input->visible());
+  EXPECT_STREQ(f.server_password_input->value(), "");
+  EXPECT_EQ(status(f), kKeepPassword);
+  EXPECT_EQ(f.server_status->labelcolor(), kNeutral);
+
+  f.servers_window->hide();
+  f.servers_button_click();
+  EXPECT_EQ(f.selected_server, 1);
+  EXPECT_EQ(f.server_list->value(), 2);
+  EXPECT_STREQ(f.server_name_input->value(), "dos");
+
+  press(f, es_en("Nuevo", "New"));
+  EXPECT_EQ(f.selected_server, -1);
+  EXPECT_EQ(f.server_list->value(), 0);
+  EXPECT_STREQ(f.server_name_input->value(), "");
+  EXPECT_STREQ(f.server_user_input->value(), "root");
+  EXPECT_EQ(f.server_auth_choice->value(), 0);
+  EXPECT_FALSE(f.server_remove_button->active());
+  EXPECT_EQ(status(f), "");  // there are servers: no hint
+}
+
+TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
+  struct Case {
+    const char* what;
+    Fields fields;
+    std::string message;  // empty: accepted
+  };
+  const auto with = [](auto change) {
+    Fields v;
+    v.host = "10.1.2.3";
+    change(v);
+    return v;
+  };
+  const Case cases[] = {
+      {"empty host", with([](Fields& v) { v.host = ""; }), kHostMissing},
+      {"blank host", with([](Fields& v) { v.host = "   "; }), kHostMissing},
+      {"blank inside the host", with([](Fields& v) { v.host = "10.1 .2.3"; }), kHostMissing},
+      {"host like an option", with([](Fields& v) { v.host = "-oProxyCommand=touch x"; }),
+       kHostMissing},
+      {"host like an option, no blank", with([](Fields& v) { v.host = " -p2"; }), kHostMissing},
+      {"host before port", with([](Fields& v) { v.host = ""; v.port = "0"; v.user = ""; }),
+       kHostMissing},
+      {"port 70000", with([](Fields& v) { v.port = "70000"; }), kPortRange},
+      {"port 0", with([](Fields& v) { v.port = "0"; }), kPortRange},
+      {"port empty", with([](Fields& v) { v.port = ""; }), kPortRange},
+      {"port negative", with([](Fields& v) { v.port = "-22"; }), kPortRange},
+      {"port far too long", with([](Fields& v) { v.port = "99999999999999999999022"; }),
+       kPortRange},
+      {"port before user", with([](Fields& v) { v.port = "65536"; v.user = ""; }), kPortRange},
+      {"empty user", with([](Fields& v) { v.user = ""; }), kUserMissing},
+      {"blank inside the user", with([](Fields& v) { v.user = "de ploy"; }), kUserMissing},
+      {"user like an option", with([](Fields& v) { v.user = "-oProxyCommand=touch"; }),
+       kUserMissing},
+      {"user before password",
+       with([](Fields& v) { v.user = "-x"; v.password_login = true; }), kUserMissing},
+      {"password login, nothing typed", with([](Fields& v) { v.password_login = true; }),
+       kPasswordMissing},
+      // Accepted: a tab in the host, the port read the way atoi reads it, a user with a
+      // "-" inside, blanks around, a password of blanks.
+      {"tab in the host", with([](Fields& v) { v.host = "10.1.2.3\tx"; }), ""},
+      {"port with a sign and garbage", with([](Fields& v) { v.port = " +2222abc"; }), ""},
+      {"port 1", with([](Fields& v) { v.port = "1"; }), ""},
+      {"port 65535", with([](Fields& v) { v.port = "65535"; }), ""},
+      {"user with a dash inside", with([](Fields& v) { v.user = " de-ploy "; }), ""},
+      {"password of blanks", with([](Fields& v) { v.password_login = true; v.password = "  "; }),
+       ""},
+  };
+  Form1& f = open_dialog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    press(f, es_en("Nuevo", "New"));
+    const size_t before = f.settings.servers.size();
+    type(f, c.fields);
+    rv::Server read;
+    read.id = 42;
+    EXPECT_EQ(f.read_server_fields(read), c.message);
+    EXPECT_EQ(read.id, 42);
+    press_save(f);
+    if (c.message.empty()) {
+      ASSERT_EQ(f.settings.servers.size(), before + 1);
+      EXPECT_EQ(status(f), saved_text(f.settings.servers.back().name));
+      EXPECT_EQ(f.server_status->labelcolor(), kSuccess);
+    } else {
+      EXPECT_EQ(f.settings.servers.size(), before);
+      EXPECT_EQ(status(f), c.message);
+      EXPECT_EQ(f.server_status->labelcolor(), kError);
+      EXPECT_EQ(f.selected_server, -1);
+      // The test refuses the same way.
+      f.server_status->copy_label("");
+      press_test(f);
+      EXPECT_EQ(status(f), c.message);
+      EXPECT_EQ(f.server_status->labelcolor(), kError);
+    }
+  }
+  // What the accepted cases stored, read back trimmed.
+  const std::vector<rv::Server>& s = f.settings.servers;
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[0].host, "10.1.2.3\tx");
+  EXPECT_EQ(s[1].port, 2222);
+  EXPECT_EQ(s[4].user, "de-ploy");
+  EXPECT_EQ(s[5].host, "10.1.2.3");
+  EXPECT_TRUE(s[5].use_password);
+  for (const rv::Server& server : s) EXPECT_EQ(server.password, "");
+}
+
+TEST_F(ServersDialog, ANewPasswordServerGetsTheNextIdAndKeepsNoPasswordInMemory) {
+  Form1& f = open_dialog(server_line(1, "uno", "127.0.0.1"));
+  press(f, es_en("Nuevo", "New"));
+  Fields v;
+  v.host = "10.1.2.3";
+  v.port = "2222";
+  v.user = "deploy";
+  v.password_login = true;
+  type(f, v);
+  EXPECT_FALSE(f.server_key_input->visible());
+  EXPECT_FALSE(f.key_choose_button->visible());
+  EXPECT_TRUE(f.server_password_input->visible());
+  press_save(f);
+  EXPECT_EQ(status(f), kPasswordMissing);
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+
+  f.server_password_input->value("s3cret");
+  press_save(f);
+  ASSERT_EQ(f.settings.servers.size(), 2u);
+  const rv::Server& added = f.settings.servers[1];
+  EXPECT_EQ(added.id, 2);
+  EXPECT_EQ(added.name, "10.1.2.3");
+  EXPECT_EQ(added.host, "10.1.2.3");
+  EXPECT_EQ(added.port, 2222);
+  EXPECT_EQ(added.user, "deploy");
+  EXPECT_TRUE(added.use_password);
+  EXPECT_EQ(added.password, "");
+  EXPECT_EQ(f.selected_server, 1);
+  EXPECT_STREQ(f.server_password_input->value(), "");
+  EXPECT_EQ(list_lines(f).size(), 2u);
+  EXPECT_EQ(f.server_list->value(), 2);
+  EXPECT_EQ(status(f), saved_text("10.1.2.3"));
+  // Not live: no secret, no listing.
+  EXPECT_FALSE(secret_file(2));
+  EXPECT_EQ(f.pending, 0);
+}
+
+TEST_F(ServersDialog, IdsGoOneAboveTheGreatestAndNamesBecomeOneLine) {
+  Form1& f = open_dialog(server_line(5, "cinco", "127.0.0.1") + server_line(2, "dos", "::1"));
+  press(f, es_en("Nuevo", "New"));
+  Fields v;
+  v.host = "127.0.0.1";
+  v.name = "  la\toficina\r\nnueva  ";
+  type(f, v);
+  press_save(f);
+  ASSERT_EQ(f.settings.servers.size(), 3u);
+  EXPECT_EQ(f.settings.servers[2].id, 6);
+  EXPECT_EQ(f.settings.servers[2].name, "la oficina  nueva");
+  // The greatest removed, its id comes again; a lower one is never refilled.
+  press(f, es_en("Quitar", "Remove"));
+  ASSERT_EQ(f.settings.servers.size(), 2u);
+  type(f, v);
+  press_save(f);
+  EXPECT_EQ(f.settings.servers.back().id, 6);
+  click_line(f, 2);  // "dos", id 2
+  press(f, es_en("Quitar", "Remove"));
+  press(f, es_en("Nuevo", "New"));
+  type(f, v);
+  press_save(f);
+  EXPECT_EQ(f.settings.servers.back().id, 7);
+  // An edit keeps the id.
+  click_line(f, 1);
+  f.server_name_input->value("renamed");
+  press_save(f);
+  EXPECT_EQ(f.settings.servers[0].id, 5);
+  EXPECT_EQ(f.settings.servers[0].name, "renamed");
+  EXPECT_EQ(list_lines(f)[0], "renamed  —  root@127.0.0.1");
+}
+
+TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
+  Form1& f = open_dialog("", true);
+  Fields v;
+  v.name = "casa";
+  v.host = "127.0.0.1";
+  v.port = nowhere_port;
+  v.user = "deploy";
+  v.password_login = true;
+  v.password = "pa ss\tword";
+  type(f, v);
+  press_save(f);
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+  EXPECT_EQ(f.settings.servers[0].id, 1);
+  EXPECT_EQ(f.settings.servers[0].password, "");
+  EXPECT_EQ(secret(1), "pa ss\tword");
+  std::string saved = saved_settings();
+  EXPECT_NE(saved.find(password_server_line(1, "casa", "127.0.0.1", std::stoi(nowhere_port),
+                                            "deploy")),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("pa ss"), std::string::npos);
+  // The save's listing was asked for.
+  EXPECT_EQ(f.pending, 1);
+  EXPECT_TRUE(f.connecting);
+
+  // Saved again with the field empty: the stored secret passes the check and stays.
+  f.server_name_input->value("casa 2");
+  EXPECT_EQ(status(f), saved_text("casa"));
+  press_save(f);
+  EXPECT_EQ(status(f), saved_text("casa 2"));
+  EXPECT_EQ(secret(1), "pa ss\tword");
+  EXPECT_EQ(f.pending, 2);
+  // A new one typed replaces it.
+  f.server_password_input->value("nueva");
+  press_save(f);
+  EXPECT_EQ(secret(1), "nueva");
+  EXPECT_EQ(f.settings.servers[0].password, "");
+  EXPECT_EQ(saved_settings().find("nueva"), std::string::npos);
+
+  // Key login: the secret goes, whether or not a password was typed.
+  f.server_auth_choice->value(0);
+  f.server_auth_choice->do_callback();
+  f.server_password_input->value("typed anyway");
+  press_save(f);
+  EXPECT_FALSE(secret_file(1));
+  EXPECT_FALSE(f.settings.servers[0].use_password);
+  saved = saved_settings();
+  EXPECT_EQ(saved.find("typed anyway"), std::string::npos);
+  EXPECT_NE(saved.find("server\t1\tcasa 2\t127.0.0.1\t" + nowhere_port + "\tdeploy\t0\t\n"),
+            std::string::npos)
+      << saved;
+
+  // Back to a password with nothing typed and nothing stored: refused.
+  f.server_auth_choice->value(1);
+  f.server_auth_choice->do_callback();
+  press_save(f);
+  EXPECT_EQ(status(f), kPasswordMissing);
+  EXPECT_FALSE(f.settings.servers[0].use_password);
+}
+
+TEST_F(ServersDialog, ATestSavesNothing) {
+  Form1& f = open_dialog("", true);
+  Fields v;
+  v.host = "127.0.0.1";
+  v.port = nowhere_port;
+  v.user = "deploy";
+  v.password_login = true;
+  v.password = "secreto";
+  type(f, v);
+  press_test(f);
+  EXPECT_EQ(status(f), rv::format(es_en("Probando {0}…", "Testing {0}…"),
+                                  {"deploy@127.0.0.1:" + nowhere_port}));
+  EXPECT_EQ(f.server_status->labelcolor(), kNeutral);
+  // "@" doubled, so FLTK draws the address whole.
+  EXPECT_NE(std::string(f.server_status->label()).find("deploy@@127"), std::string::npos);
+  EXPECT_TRUE(f.settings.servers.empty());
+  EXPECT_EQ(f.pending, 0);
+  EXPECT_FALSE(f.connecting);
+  EXPECT_FALSE(rv::file_exists(data.file("settings.tsv")));
+  EXPECT_FALSE(secret_file(999));
+  EXPECT_STREQ(f.server_password_input->value(), "secreto");  // the form is kept
+}
+
+TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
+  const std::string tsv = server_line(1, "uno", "127.0.0.1") + server_line(2, "dos", "::1") +
+                          inst_line(-11, "ventas", true, 1) + inst_line(-21, "compras", true, 2) +
+                          inst_line(-22, "stock", true, 2) + inst_line(5, "acme", true);
+  Form1& f = open_dialog(tsv, true);
+  rv::write_secret(rv::server_secret_name(2), "pw");
+  ASSERT_EQ(f.rows.size(), 4u);
+  click_line(f, 2);
+
+  for (const std::string& answer : {es_en("No", "No"), es_en("Sí", "Yes")}) {
+    SCOPED_TRACE(answer);
+    g_answer = answer;
+    Fl::add_timeout(0.05, answer_question);
+    press(f, es_en("Quitar", "Remove"));
+    Fl::remove_timeout(answer_question);
+    if (answer == "No") {
+      EXPECT_EQ(f.settings.servers.size(), 2u);
+      EXPECT_EQ(f.rows.size(), 4u);
+      EXPECT_EQ(f.selected_server, 1);
+      EXPECT_TRUE(secret_file(2));
+      EXPECT_EQ(saved_settings(), tsv);  // as the test wrote it
+    }
+  }
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+  EXPECT_EQ(f.settings.servers[0].name, "uno");
+  EXPECT_FALSE(secret_file(2));
+  std::vector<std::string> names;
+  for (const rv::Row& r : f.rows) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"ventas", "acme"}));
+  EXPECT_EQ(list_lines(f), std::vector<std::string>{"uno  —  root@127.0.0.1"});
+  EXPECT_EQ(f.selected_server, -1);
+  EXPECT_STREQ(f.server_name_input->value(), "");
+  EXPECT_STREQ(f.server_host_input->value(), "");
+  EXPECT_FALSE(f.server_remove_button->active());
+  const std::string saved = saved_settings();
+  EXPECT_EQ(saved.find("server\t2\t"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\tcompras\t"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\tventas\t"), std::string::npos) << saved;
+
+  // Nothing selected: "Quitar" is inactive, and its action does nothing.
+  f.remove_server();
+  EXPECT_EQ(f.settings.servers.size(), 1u);
+
+  // The last server gone: the empty form's hint.
+  click_line(f, 1);
+  g_answer = es_en("Sí", "Yes");
+  Fl::add_timeout(0.05, answer_question);
+  press(f, es_en("Quitar", "Remove"));
+  Fl::remove_timeout(answer_question);
+  EXPECT_TRUE(f.settings.servers.empty());
+  EXPECT_EQ(status(f), kNoServers);
+  EXPECT_EQ(f.rows.size(), 1u);
+}
+
+TEST_F(ServersDialog, TheTestsResultTexts) {
+  const std::string ok = es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})");
+  struct Case {
+    std::vector<std::string> rows;
+    std::string text;
+    std::string shown;
+    Fl_Color color;
+  };
+  const Case cases[] = {
+      {{"ventas", "compras"}, "", rv::format(ok, {"2", "ventas, compras"}), kSuccess},
+      {{"a", "b", "c", "d", "e"}, "", rv::format(ok, {"5", "a, b, c, d, e"}), kSuccess},
+      {{"a", "b", "c", "d", "e", "f", "g"}, "", rv::format(ok, {"7", "a, b, c, d, e, …"}),
+       kSuccess},
+      {{}, "", es_en("Conectado, pero no hay bases de datos", "Connected, but there are no databases"),
+       kSuccess},
+      {{"x@y"}, "", rv::format(ok, {"1", "x@y"}), kSuccess},
+      {{}, "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
+                            "The server does not accept the user or the password"),
+       "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
+                        "The server does not accept the user or the password"),
+       kError},
+  };
+  // Before the dialog exists a result changes nothing, and nothing breaks.
+  Form1& f = open(server_line(1, "uno", "127.0.0.1") + inst_line(-11, "ventas", true, 1));
+  f.pending = 3;
+  f.apply_result(test_event({"ventas"}));
+  EXPECT_EQ(f.servers_window, nullptr);
+  f.servers_button_click();
+  click_line(f, 1);
+  const std::string settings_before = rv::settings_text(f.settings, f.rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    f.apply_result(test_event(c.rows, c.text));
+    EXPECT_EQ(status(f), c.shown);
+    EXPECT_EQ(f.server_status->labelcolor(), c.color);
+  }
+  // Shown also with the dialog hidden and another server chosen; nothing else moves.
+  press(f, es_en("Nuevo", "New"));
+  f.servers_window->hide();
+  f.apply_result(test_event({"solo"}));
+  EXPECT_EQ(status(f), rv::format(ok, {"1", "solo"}));
+  EXPECT_EQ(f.pending, 3);
+  EXPECT_EQ(rv::settings_text(f.settings, f.rows), settings_before);
+  EXPECT_EQ(f.rows.size(), 1u);
+}
+
+}  // namespace
