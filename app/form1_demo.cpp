@@ -127,6 +127,13 @@ int Form1::save_shots(const std::string& folder) {
   refresh();
   rv::save_snapshot(this, folder + "/schedule.png");
 
+  build_servers_dialog();
+  fill_server_list();
+  select_server(0);
+  set_server_status(rv::format(t.servers_connected, {"2", "erp_produccion, nominas"}), 2);
+  // Never shown, and drawn whole: the inputs' labels stand outside them.
+  rv::save_snapshot(servers_window, folder + "/servers.png");
+
   std::printf("shots ok %s\n", folder.c_str());
   std::fflush(stdout);
   return 0;

@@ -2,6 +2,12 @@
 // way a user would (a widget's value, then its event), each result read back from the
 // window. The labels are Spanish in both builds; the expected messages are the build's.
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Secret_Input.H>
 
 #include <cstdio>
 #include <ctime>
@@ -268,6 +274,72 @@ int Form1::ui_selftest() {
     rv::parse_settings(rv::settings_text(settings, rows), read, read_rows);
     return read.folder == settings.folder && read.every == 168 && read.wday == 4 &&
            read.days == 0 && read.login && read_rows.size() == 3 && read.servers.size() == 1;
+  });
+
+  // --- the SSH servers dialog ---------------------------------------------------
+  const auto status_is = [&](const std::string& text) {
+    const char* label = server_status->label();
+    return text == (label ? label : "");
+  };
+  running = false;
+  build_servers_dialog();
+  select_server(-1);
+  server_host_input->value("");
+  save_server();
+  check("servidor sin dirección", [&] {
+    return settings.servers.size() == 1 &&
+           status_is(say("Escriba la dirección del servidor", "Type the server address"));
+  });
+  server_host_input->value("10.1.2.3");
+  server_port_input->value("70000");
+  save_server();
+  check("puerto malo",
+        [&] { return status_is(say("El puerto va de 1 a 65535", "The port goes from 1 to 65535")); });
+  server_port_input->value("2222");
+  server_user_input->value("deploy");
+  server_auth_choice->value(1);
+  auth_choice_change();
+  check("con contraseña, el campo de la contraseña",
+        [&] { return server_password_input->visible() && !server_key_input->visible(); });
+  save_server();
+  check("falta la contraseña",
+        [&] { return status_is(say("Escriba la contraseña", "Type the password")); });
+  server_password_input->value("lumbrix");
+  server_name_input->value("");
+  save_server();
+  check("servidor guardado (la contraseña, aparte)", [&] {
+    if (settings.servers.size() != 2) return false;
+    const rv::Server& added = settings.servers[1];
+    return added.name == "10.1.2.3" && added.id == 2 && added.use_password &&
+           added.port == 2222 && added.password.empty() && server_list->size() == 2;
+  });
+  const std::vector<rv::Server> saved_servers = settings.servers;
+  const rv::Server second = saved_servers.size() > 1 ? saved_servers[1] : rv::Server();
+  rv::Ev tested = event_of(rv::test);
+  tested.rows = rv::parse_databases("ventas|10\ncompras|20\n", second);
+  apply_result(tested);
+  check("probar la conexión", [&] {
+    return status_is(rv::format(say("Conectado: {0} bases de datos ({1})",
+                                    "Connected: {0} databases ({1})"),
+                                {"2", "ventas, compras"}));
+  });
+  rv::Ev databases = event_of(rv::listing);
+  databases.server_id = 2;
+  databases.rows = tested.rows;
+  apply_result(databases);
+  check("las bases del servidor nuevo", [&] {
+    return rows.size() == 5 && rows[3].server_id == 2 && rows[3].folder == "10.1.2.3/ventas" &&
+           rows[3].odoo_version == "10.1.2.3";
+  });
+  for (rv::Row& row : rows) row.marked = row.server_id == 2;
+  backup_now_button->do_callback();
+  check("respaldar las bases del servidor",
+        [&] { return running && run_total == 2 && run_rows.size() == 2; });
+  running = false;
+  select_server(1);
+  remove_server();
+  check("quitar el servidor (y sus bases)", [&] {
+    return settings.servers.size() == 1 && rows.size() == 3 && server_list->size() == 1;
   });
 
   if (failures == 0) std::puts("uitest ok");
