@@ -6,10 +6,12 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/x.H>
 #include <FL/Fl_PNG_Image.H>
 #include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -23,14 +25,19 @@
 
 namespace {
 
-// Shows the window, lets it map and draw, and reads its pixels from the screen.
-std::vector<unsigned char> shown_pixels(Fl_Window& window) {
+// Shows the window, lets it map and draw, and reads its pixels from the screen. With
+// TIDEWELL_SHOTS set, the screen as a PNG in that folder, to look at.
+std::vector<unsigned char> shown_pixels(Fl_Window& window, const std::string& name) {
   window.show();
   for (int i = 0; i < 100 && !window.shown(); ++i) Fl::wait(0.02);
   for (int i = 0; i < 20; ++i) Fl::wait(0.02);
   Fl::flush();
   window.make_current();
   std::unique_ptr<unsigned char[]> read(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
+  if (const char* shots = std::getenv("TIDEWELL_SHOTS")) {
+    const std::string path = std::string(shots) + "/" + rv::texts().lang + "-screen-" + name;
+    EXPECT_TRUE(uitest::grab_png(fl_display, path));
+  }
   window.hide();
   Fl::flush();
   if (!read) return {};
@@ -56,8 +63,21 @@ TEST_F(Form1Test, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
   form->load_demo(1100, 720);
   const std::string png = data.file("window.png");
   rv::save_snapshot(form, png);
-  const std::vector<unsigned char> screen = shown_pixels(*form);
+  const std::vector<unsigned char> screen = shown_pixels(*form, "window.png");
   EXPECT_EQ(differing_pixels(png, screen, 1100, 720), 0);
+}
+
+TEST_F(Form1Test, TheServersDialogNeverShownDrawsWhatItShowsOnTheScreen) {
+  form = new Form1();
+  form->load_demo(1100, 720);
+  form->build_servers_dialog();
+  form->fill_server_list();
+  form->select_server(0);
+  form->set_server_status("Conectado: 2 bases de datos (erp_produccion, nominas)", 2);
+  const std::string png = data.file("servers.png");
+  rv::save_snapshot(form->servers_window, png);
+  const std::vector<unsigned char> screen = shown_pixels(*form->servers_window, "servers.png");
+  EXPECT_EQ(differing_pixels(png, screen, 780, 470), 0);
 }
 
 TEST_F(Form1Test, LabelsOutsideTheirWidgetsAreInThePicture) {
@@ -68,7 +88,7 @@ TEST_F(Form1Test, LabelsOutsideTheirWidgetsAreInThePicture) {
   window.end();
   const std::string png = data.file("labels.png");
   rv::save_snapshot(&window, png);
-  const std::vector<unsigned char> screen = shown_pixels(window);
+  const std::vector<unsigned char> screen = shown_pixels(window, "labels.png");
   EXPECT_EQ(differing_pixels(png, screen, 320, 110), 0);
   // The label's own pixels: darker than the background left of the entries.
   Fl_PNG_Image image(png.c_str());
