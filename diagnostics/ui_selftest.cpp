@@ -62,9 +62,12 @@ bool hit_contains(const rv::ListView::Hit& hit, int px, int py) {
   return hit.x <= px && px < hit.x + hit.w && hit.y <= py && py < hit.y + hit.h;
 }
 
-rv::Ev event_of(int kind) {
+// A run's event about one row, as the run's thread would post it.
+rv::Ev event_of(int kind, int32_t id = 0, int32_t state = 0) {
   rv::Ev ev;
   ev.kind = kind;
+  ev.id = id;
+  ev.state = state;
   return ev;
 }
 
@@ -218,9 +221,7 @@ int Form1::ui_selftest() {
   check("uno a la vez", [&] {
     return message == say("Ya hay un respaldo en curso", "A backup is already running");
   });
-  rv::Ev downloading = event_of(rv::update);
-  downloading.id = rows[0].id;
-  downloading.state = rv::downloading;
+  rv::Ev downloading = event_of(rv::update, rows[0].id, rv::downloading);
   downloading.part_path = "/nada/a.part";
   downloading.total = 100;
   apply_result(downloading);
@@ -228,15 +229,11 @@ int Form1::ui_selftest() {
   check("bajando", [&] {
     return rows[0].state == rv::downloading && rows[0].download_total == 100;
   });
-  rv::Ev stored = event_of(rv::stored);
-  stored.id = rows[0].id;
-  stored.state = rv::saved;
+  rv::Ev stored = event_of(rv::stored, rows[0].id, rv::saved);
   stored.file = "/nada/a.zip";
   stored.size = 100;
   apply_result(stored);
-  rv::Ev failed = event_of(rv::update);
-  failed.id = rows[2].id;
-  failed.state = rv::failed;
+  rv::Ev failed = event_of(rv::update, rows[2].id, rv::failed);
   failed.text = "x";
   apply_result(failed);
   apply_result(event_of(rv::finished));
