@@ -25,6 +25,18 @@
 
 namespace {
 
+// The screen is read back, so no other test's window may lie over ours: every test here
+// runs on an Xvfb of this process's own, whatever DISPLAY the suite gives.
+class Snapshot : public Form1Test {
+ protected:
+  void SetUp() override {
+    static uitest::PrivateX own;  // lives until the process ends; FLTK opens it once
+    ASSERT_TRUE(own.ok());
+    setenv("DISPLAY", own.name().c_str(), 1);
+    Form1Test::SetUp();
+  }
+};
+
 // Shows the window, lets it map and draw, and reads its pixels from the screen. With
 // TIDEWELL_SHOTS set, the screen as a PNG in that folder, to look at.
 std::vector<unsigned char> shown_pixels(Fl_Window& window, const std::string& name) {
@@ -58,7 +70,7 @@ int differing_pixels(const std::string& png, const std::vector<unsigned char>& s
   return differing;
 }
 
-TEST_F(Form1Test, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
+TEST_F(Snapshot, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
   form = new Form1();
   form->load_demo(1100, 720);
   const std::string png = data.file("window.png");
@@ -67,7 +79,7 @@ TEST_F(Form1Test, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
   EXPECT_EQ(differing_pixels(png, screen, 1100, 720), 0);
 }
 
-TEST_F(Form1Test, TheServersDialogNeverShownDrawsWhatItShowsOnTheScreen) {
+TEST_F(Snapshot, TheServersDialogNeverShownDrawsWhatItShowsOnTheScreen) {
   form = new Form1();
   form->load_demo(1100, 720);
   form->build_servers_dialog();
@@ -80,7 +92,7 @@ TEST_F(Form1Test, TheServersDialogNeverShownDrawsWhatItShowsOnTheScreen) {
   EXPECT_EQ(differing_pixels(png, screen, 780, 470), 0);
 }
 
-TEST_F(Form1Test, LabelsOutsideTheirWidgetsAreInThePicture) {
+TEST_F(Snapshot, LabelsOutsideTheirWidgetsAreInThePicture) {
   Fl_Double_Window window(320, 110, "labels");
   window.color(fl_rgb_color(0xf4, 0xf6, 0xf9));
   Fl_Input name(110, 20, 190, 28, "Nombre");
@@ -101,7 +113,7 @@ TEST_F(Form1Test, LabelsOutsideTheirWidgetsAreInThePicture) {
   EXPECT_GT(dark, 20);
 }
 
-TEST_F(Form1Test, TheDemoStateIsFixedAndNothingOfItIsLive) {
+TEST_F(Snapshot, TheDemoStateIsFixedAndNothingOfItIsLive) {
   form = new Form1();
   const int64_t before = rv::now();
   form->load_demo(1100, 720);
@@ -136,7 +148,7 @@ TEST_F(Form1Test, TheDemoStateIsFixedAndNothingOfItIsLive) {
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 
-TEST_F(Form1Test, TheMenuIsPaintedFromItsModelWithTheLitItemAndItsTop) {
+TEST_F(Snapshot, TheMenuIsPaintedFromItsModelWithTheLitItemAndItsTop) {
   const Fl_Color lit_blue = fl_rgb_color(0x2f, 0x6f, 0xea);
   Fl_Image_Surface surface(900, 400, 0);
   qel::push_current(&surface);
