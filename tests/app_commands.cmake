@@ -8,3 +8,11 @@ tidewell_test(form1_commands display
   SOURCES app/form1_commands_test.cpp ${FORM1_UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 120)
+tidewell_test(tray_session display
+  SOURCES app/tray_session_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 300)
+foreach(lang es en)
+  add_dependencies(tray_session_${lang} Tidewell Tidewell-en)
+endforeach()
