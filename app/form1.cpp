@@ -57,7 +57,14 @@ void Form1::form_create() {
   refresh();
   // Started at login: into the tray once the window has been seen to start; without an
   // icon to hide in, the window stays shown.
-  if (rv::started_iconic() && rv::tray_shown()) Fl::add_timeout(0.4, hide_to_tray);
+  if (rv::started_iconic()) {
+    if (rv::tray_shown()) {
+      Fl::add_timeout(0.4, hide_to_tray);
+    } else {
+      // FLTK reads "-iconic" as its own switch and starts the window minimized.
+      show();
+    }
+  }
 }
 
 void Form1::setup() {

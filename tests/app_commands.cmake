@@ -1,0 +1,18 @@
+# The main window's commands and its ways out. In-process: the commands on an X display.
+# The real executables: in a desktop session of the test's own (window manager, tray
+# host, notification listener on a private bus) against the fake panel, and quitting
+# during a dump against the SSH rig.
+tidewell_test(end_children unit
+  SOURCES app/end_children_test.cpp)
+tidewell_test(form1_commands display
+  SOURCES app/form1_commands_test.cpp ${FORM1_UI_SUPPORT}
+  LINK tidewell_app
+  PROPERTIES TIMEOUT 120)
+tidewell_test(tray_session display
+  SOURCES app/tray_session_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 300)
+foreach(lang es en)
+  add_dependencies(tray_session_${lang} Tidewell Tidewell-en)
+endforeach()
