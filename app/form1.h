@@ -191,6 +191,8 @@ class Form1 : public FormDesign {
   void apply_test(const rv::Ev& ev);
   // The status line of the dialog in its colour: 0 neutral, 1 error, 2 success.
   void set_server_status(const std::string& text, int tone);
+  // selected_server names one of the servers.
+  bool server_selected() const;
 
  private:
   // The environment variables that turn the executable into a diagnostic mode or into

@@ -135,11 +135,11 @@ void Form1::build_servers_dialog() {
   server_status->labelcolor(status_colors[neutral]);
 
   dialog_button(16, 418, 120, 32, t.servers_new, on_server_new);
-  server_remove_button = dialog_button(146, 418, 120, 32, t.servers_remove,
-                                       call_on_main_form<&Form1::remove_server>);
+  server_remove_button =
+      dialog_button(146, 418, 120, 32, t.servers_remove, call_on_main_form<&Form1::remove_server>);
   dialog_button(410, 418, 170, 32, t.servers_test, call_on_main_form<&Form1::test_server>);
-  Fl_Button* save = dialog_button(590, 418, 90, 32, t.servers_save,
-                                  call_on_main_form<&Form1::save_server>);
+  Fl_Button* save =
+      dialog_button(590, 418, 90, 32, t.servers_save, call_on_main_form<&Form1::save_server>);
   save->color(fl_rgb_color(0x25, 0x63, 0xeb));
   save->labelcolor(FL_WHITE);
   save->labelfont(FL_HELVETICA_BOLD);
@@ -165,8 +165,7 @@ void Form1::fill_server_list() {
   server_list->clear();
   for (const rv::Server& s : settings.servers)
     server_list->add(browser_line(s.name + "  —  " + rv::server_address(s)).c_str());
-  if (selected_server >= 0 && selected_server < static_cast<int32_t>(settings.servers.size()))
-    server_list->select(selected_server + 1);
+  if (server_selected()) server_list->select(selected_server + 1);
 }
 
 void Form1::select_server(int32_t i) {
@@ -240,7 +239,7 @@ std::string Form1::read_server_fields(rv::Server& server) {
   if (unusable_name(server.user)) return t.servers_user_missing;
   server.password = server_password_input->value();
   if (!server.use_password || !server.password.empty()) return "";
-  if (selected_server >= 0 && selected_server < static_cast<int32_t>(settings.servers.size())) {
+  if (server_selected()) {
     const rv::Server& stored = settings.servers[size_t(selected_server)];
     if (stored.use_password) {
       server.password = rv::read_secret(rv::server_secret_name(stored.id));
@@ -262,7 +261,7 @@ void Form1::save_server() {
   const char* typed_text = server_password_input->value();
   const bool typed = typed_text && *typed_text;
   std::vector<rv::Server>& servers = settings.servers;
-  if (selected_server < 0 || selected_server >= static_cast<int32_t>(servers.size())) {
+  if (!server_selected()) {
     int32_t greatest = 0;
     for (const rv::Server& s : servers) greatest = std::max(greatest, s.id);
     read.id = std::max(1, greatest + 1);
@@ -284,6 +283,8 @@ void Form1::save_server() {
   rebuild_rows();
   save_settings();
   fill_server_list();
+  // The saved server is the one selected now, so it can be removed.
+  server_remove_button->activate();
   server_password_input->value("");
   set_server_status(rv::format(t.servers_saved, {read.name}), success);
   if (live) {
@@ -303,12 +304,9 @@ void Form1::test_server() {
     set_server_status(problem, error);
     return;
   }
-  const bool valid =
-      selected_server >= 0 && selected_server < static_cast<int32_t>(settings.servers.size());
   // A server not saved yet is tested under an id no saved one is given first.
-  server.id = valid ? settings.servers[size_t(selected_server)].id : 999;
-  set_server_status(rv::format(rv::texts().servers_testing, {rv::server_address(server)}),
-                    neutral);
+  server.id = server_selected() ? settings.servers[size_t(selected_server)].id : 999;
+  set_server_status(rv::format(rv::texts().servers_testing, {rv::server_address(server)}), neutral);
   if (live) fetch_server(server, rv::test);
 }
 
@@ -319,8 +317,7 @@ void Form1::apply_test(const rv::Ev& ev) {
     text = t.servers_connected_empty;
   } else if (text.empty()) {
     std::string names;
-    for (size_t i = 0; i < ev.rows.size() && i < 5; ++i)
-      names += (i ? ", " : "") + ev.rows[i].name;
+    for (size_t i = 0; i < ev.rows.size() && i < 5; ++i) names += (i ? ", " : "") + ev.rows[i].name;
     if (ev.rows.size() > 5) names += ", …";
     text = rv::format(t.servers_connected, {std::to_string(ev.rows.size()), names});
   }
@@ -329,8 +326,7 @@ void Form1::apply_test(const rv::Ev& ev) {
 
 void Form1::remove_server() {
   if (!servers_window) return;
-  if (selected_server < 0 || selected_server >= static_cast<int32_t>(settings.servers.size()))
-    return;
+  if (!server_selected()) return;
   const rv::Texts& t = rv::texts();
   const rv::Server gone = settings.servers[size_t(selected_server)];
   if (live) {
@@ -346,6 +342,10 @@ void Form1::remove_server() {
   fill_server_list();
   select_server(-1);
   refresh();
+}
+
+bool Form1::server_selected() const {
+  return selected_server >= 0 && selected_server < static_cast<int32_t>(settings.servers.size());
 }
 
 void Form1::set_server_status(const std::string& text, int tone) {

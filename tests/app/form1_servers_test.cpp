@@ -2,17 +2,23 @@
 // layout, the field checks in their order, ids, where passwords go, removal and the
 // connection test's texts. Live cases reach only 127.0.0.1 at a port nobody answers.
 #include "app/form1_fixture.h"
+#include "app/servers_dialog_driver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
+#include <FL/fl_ask.H>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,57 +51,14 @@ std::string saved_text(const std::string& name) {
 }
 
 // A password server's line of settings.tsv.
-std::string password_server_line(int id, const std::string& name, const std::string& host,
-                                 int port, const std::string& user) {
-  return "server\t" + std::to_string(id) + "\t" + name + "\t" + host + "\t" +
-         std::to_string(port) + "\t" + user + "\t1\t\n";
-}
-
-// The dialog's widget by its label (the buttons without a member).
-Fl_Button* button(Form1& f, const std::string& label) {
-  for (int i = 0; i < f.servers_window->children(); ++i) {
-    Fl_Widget* w = f.servers_window->child(i);
-    if (w->label() && label == w->label()) return dynamic_cast<Fl_Button*>(w);
-  }
-  return nullptr;
-}
-
-void press(Form1& f, const std::string& label) {
-  Fl_Button* b = button(f, label);
-  ASSERT_NE(b, nullptr) << label;
-  b->do_callback();
+std::string password_server_line(int id, const std::string& name, const std::string& host, int port,
+                                 const std::string& user) {
+  return "server\t" + std::to_string(id) + "\t" + name + "\t" + host + "\t" + std::to_string(port) +
+         "\t" + user + "\t1\t\n";
 }
 
 void press_save(Form1& f) { press(f, es_en("Guardar", "Save")); }
 void press_test(Form1& f) { press(f, es_en("Probar la conexión", "Test the connection")); }
-
-// The status as it reads on screen: FLTK draws a doubled "@" as one.
-std::string status(const Form1& f) {
-  std::string out;
-  const char* label = f.server_status->label();
-  for (const char* p = label ? label : ""; *p; ++p) {
-    out += *p;
-    if (*p == '@' && p[1] == '@') ++p;
-  }
-  return out;
-}
-
-struct Fields {
-  std::string name, host, port = "22", user = "root";
-  bool password_login = false;
-  std::string key, password;
-};
-
-void type(Form1& f, const Fields& v) {
-  f.server_name_input->value(v.name.c_str());
-  f.server_host_input->value(v.host.c_str());
-  f.server_port_input->value(v.port.c_str());
-  f.server_user_input->value(v.user.c_str());
-  f.server_auth_choice->value(v.password_login ? 1 : 0);
-  f.server_auth_choice->do_callback();
-  f.server_key_input->value(v.key.c_str());
-  f.server_password_input->value(v.password.c_str());
-}
 
 void click_line(Form1& f, int line) {
   f.server_list->select(line);
@@ -139,6 +102,50 @@ void answer_question(void*) {
   Fl::repeat_timeout(0.05, answer_question);
 }
 
+// The file chooser, driven from a timeout while it waits: what its file name field held
+// when it came up, then a file name typed and OK pressed, or Cancel.
+struct ChooserDriver {
+  std::string shown_at;
+  std::string pick;  // empty: Cancel
+  bool done = false;
+};
+ChooserDriver g_chooser;
+
+template <class W>
+W* find_in(
+    Fl_Group* group, const std::function<bool(W*)>& want = [](W*) { return true; }) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* c = group->child(i);
+    if (W* w = dynamic_cast<W*>(c); w && w->visible() && want(w)) return w;
+    if (Fl_Group* inner = c->as_group())
+      if (W* w = find_in<W>(inner, want)) return w;
+  }
+  return nullptr;
+}
+
+void drive_chooser(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (w == main_form->servers_window || w == main_form) continue;
+    Fl_File_Input* name = find_in<Fl_File_Input>(w);
+    if (!name) continue;
+    g_chooser.shown_at = name->value();
+    if (g_chooser.pick.empty()) {
+      Fl_Button* cancel = find_in<Fl_Button>(
+          w, [](Fl_Button* b) { return b->label() && std::string(b->label()) == fl_cancel; });
+      if (!cancel) break;
+      cancel->do_callback();
+    } else {
+      name->value(g_chooser.pick.c_str());
+      Fl_Return_Button* ok = find_in<Fl_Return_Button>(w);
+      if (!ok) break;
+      ok->do_callback();
+    }
+    g_chooser.done = true;
+    return;
+  }
+  Fl::repeat_timeout(0.05, drive_chooser);
+}
+
 class ServersDialog : public Form1Test {
  protected:
   // A live case's listings and tests end quickly (nobody answers at the port); their
@@ -157,17 +164,24 @@ class ServersDialog : public Form1Test {
     f.live = live;
     f.pending = 0;
     f.connecting = false;
-    f.servers_button_click();
+    f.servers_button->do_callback();
     return f;
   }
-  std::string secret(int id) const {
-    return rv::read_secret(rv::server_secret_name(id));
-  }
+  std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {
     return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
   }
   // 127.0.0.1 at a port where nothing listens: a listing fails at once.
   const std::string nowhere_port = std::to_string(free_port());
+  Fields nowhere(const std::string& password) const {
+    Fields v;
+    v.host = "127.0.0.1";
+    v.port = nowhere_port;
+    v.user = "deploy";
+    v.password_login = true;
+    v.password = password;
+    return v;
+  }
 };
 
 TEST_F(ServersDialog, TheLayoutInCreationOrder) {
@@ -237,7 +251,8 @@ TEST_F(ServersDialog, TheLayoutInCreationOrder) {
   EXPECT_EQ(std::string(f.server_auth_choice->text(0)),
             es_en("Clave SSH (sin contraseña)", "SSH key (no password)"));
   EXPECT_EQ(std::string(f.server_auth_choice->text(1)), es_en("Contraseña", "Password"));
-  Fl_Button* save = button(f, es_en("Guardar", "Save"));
+  Fl_Widget* save = dialog_child(f, es_en("Guardar", "Save"));
+  ASSERT_NE(save, nullptr);
   EXPECT_EQ(save->color(), fl_rgb_color(0x25, 0x63, 0xeb));
   EXPECT_EQ(save->labelcolor(), FL_WHITE);
   EXPECT_EQ(save->labelfont(), 1);
@@ -262,8 +277,8 @@ TEST_F(ServersDialog, TheLayoutInCreationOrder) {
 TEST_F(ServersDialog, ReopensOnTheFirstServerThenOnTheOneLastShown) {
   Form1& f = open_dialog(server_line(1, "uno", "127.0.0.1") +
                          password_server_line(4, "dos", "::1", 2222, "deploy"));
-  EXPECT_EQ(list_lines(f), (std::vector<std::string>{"uno  —  root@127.0.0.1",
-                                                      "dos  —  deploy@::1:2222"}));
+  EXPECT_EQ(list_lines(f),
+            (std::vector<std::string>{"uno  —  root@127.0.0.1", "dos  —  deploy@::1:2222"}));
   EXPECT_EQ(f.selected_server, 0);
   EXPECT_STREQ(f.server_name_input->value(), "uno");
   EXPECT_EQ(f.server_list->value(), 0);  // filled before the server was chosen
@@ -317,7 +332,11 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"host like an option", with([](Fields& v) { v.host = "-oProxyCommand=touch x"; }),
        kHostMissing},
       {"host like an option, no blank", with([](Fields& v) { v.host = " -p2"; }), kHostMissing},
-      {"host before port", with([](Fields& v) { v.host = ""; v.port = "0"; v.user = ""; }),
+      {"host before port", with([](Fields& v) {
+         v.host = "";
+         v.port = "0";
+         v.user = "";
+       }),
        kHostMissing},
       {"port 70000", with([](Fields& v) { v.port = "70000"; }), kPortRange},
       {"port 0", with([](Fields& v) { v.port = "0"; }), kPortRange},
@@ -325,13 +344,20 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"port negative", with([](Fields& v) { v.port = "-22"; }), kPortRange},
       {"port far too long", with([](Fields& v) { v.port = "99999999999999999999022"; }),
        kPortRange},
-      {"port before user", with([](Fields& v) { v.port = "65536"; v.user = ""; }), kPortRange},
+      {"port before user", with([](Fields& v) {
+         v.port = "65536";
+         v.user = "";
+       }),
+       kPortRange},
       {"empty user", with([](Fields& v) { v.user = ""; }), kUserMissing},
       {"blank inside the user", with([](Fields& v) { v.user = "de ploy"; }), kUserMissing},
       {"user like an option", with([](Fields& v) { v.user = "-oProxyCommand=touch"; }),
        kUserMissing},
-      {"user before password",
-       with([](Fields& v) { v.user = "-x"; v.password_login = true; }), kUserMissing},
+      {"user before password", with([](Fields& v) {
+         v.user = "-x";
+         v.password_login = true;
+       }),
+       kUserMissing},
       {"password login, nothing typed", with([](Fields& v) { v.password_login = true; }),
        kPasswordMissing},
       // Accepted: a tab in the host, the port read the way atoi reads it, a user with a
@@ -341,7 +367,10 @@ TEST_F(ServersDialog, FieldsAreCheckedInOrderAndTheFirstFailureIsTheMessage) {
       {"port 1", with([](Fields& v) { v.port = "1"; }), ""},
       {"port 65535", with([](Fields& v) { v.port = "65535"; }), ""},
       {"user with a dash inside", with([](Fields& v) { v.user = " de-ploy "; }), ""},
-      {"password of blanks", with([](Fields& v) { v.password_login = true; v.password = "  "; }),
+      {"password of blanks", with([](Fields& v) {
+         v.password_login = true;
+         v.password = "  ";
+       }),
        ""},
   };
   Form1& f = open_dialog();
@@ -413,6 +442,7 @@ TEST_F(ServersDialog, ANewPasswordServerGetsTheNextIdAndKeepsNoPasswordInMemory)
   EXPECT_STREQ(f.server_password_input->value(), "");
   EXPECT_EQ(list_lines(f).size(), 2u);
   EXPECT_EQ(f.server_list->value(), 2);
+  EXPECT_TRUE(f.server_remove_button->active());  // the new server is the selected one
   EXPECT_EQ(status(f), saved_text("10.1.2.3"));
   // Not live: no secret, no listing.
   EXPECT_FALSE(secret_file(2));
@@ -453,13 +483,8 @@ TEST_F(ServersDialog, IdsGoOneAboveTheGreatestAndNamesBecomeOneLine) {
 
 TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
   Form1& f = open_dialog("", true);
-  Fields v;
+  Fields v = nowhere("pa ss\tword");
   v.name = "casa";
-  v.host = "127.0.0.1";
-  v.port = nowhere_port;
-  v.user = "deploy";
-  v.password_login = true;
-  v.password = "pa ss\tword";
   type(f, v);
   press_save(f);
   ASSERT_EQ(f.settings.servers.size(), 1u);
@@ -467,9 +492,9 @@ TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
   EXPECT_EQ(f.settings.servers[0].password, "");
   EXPECT_EQ(secret(1), "pa ss\tword");
   std::string saved = saved_settings();
-  EXPECT_NE(saved.find(password_server_line(1, "casa", "127.0.0.1", std::stoi(nowhere_port),
-                                            "deploy")),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find(password_server_line(1, "casa", "127.0.0.1", std::stoi(nowhere_port), "deploy")),
+      std::string::npos)
       << saved;
   EXPECT_EQ(saved.find("pa ss"), std::string::npos);
   // The save's listing was asked for.
@@ -513,13 +538,7 @@ TEST_F(ServersDialog, PasswordsLiveOnlyInTheirSecret) {
 
 TEST_F(ServersDialog, ATestSavesNothing) {
   Form1& f = open_dialog("", true);
-  Fields v;
-  v.host = "127.0.0.1";
-  v.port = nowhere_port;
-  v.user = "deploy";
-  v.password_login = true;
-  v.password = "secreto";
-  type(f, v);
+  type(f, nowhere("secreto"));
   press_test(f);
   EXPECT_EQ(status(f), rv::format(es_en("Probando {0}…", "Testing {0}…"),
                                   {"deploy@127.0.0.1:" + nowhere_port}));
@@ -589,7 +608,8 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {
-  const std::string ok = es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})");
+  const std::string ok =
+      es_en("Conectado: {0} bases de datos ({1})", "Connected: {0} databases ({1})");
   struct Case {
     std::vector<std::string> rows;
     std::string text;
@@ -599,13 +619,18 @@ TEST_F(ServersDialog, TheTestsResultTexts) {
   const Case cases[] = {
       {{"ventas", "compras"}, "", rv::format(ok, {"2", "ventas, compras"}), kSuccess},
       {{"a", "b", "c", "d", "e"}, "", rv::format(ok, {"5", "a, b, c, d, e"}), kSuccess},
-      {{"a", "b", "c", "d", "e", "f", "g"}, "", rv::format(ok, {"7", "a, b, c, d, e, …"}),
+      {{"a", "b", "c", "d", "e", "f", "g"},
+       "",
+       rv::format(ok, {"7", "a, b, c, d, e, …"}),
        kSuccess},
-      {{}, "", es_en("Conectado, pero no hay bases de datos", "Connected, but there are no databases"),
+      {{},
+       "",
+       es_en("Conectado, pero no hay bases de datos", "Connected, but there are no databases"),
        kSuccess},
       {{"x@y"}, "", rv::format(ok, {"1", "x@y"}), kSuccess},
-      {{}, "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
-                            "The server does not accept the user or the password"),
+      {{},
+       "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
+                        "The server does not accept the user or the password"),
        "casa: " + es_en("El servidor no acepta el usuario o la contraseña",
                         "The server does not accept the user or the password"),
        kError},
@@ -632,6 +657,29 @@ TEST_F(ServersDialog, TheTestsResultTexts) {
   EXPECT_EQ(f.pending, 3);
   EXPECT_EQ(rv::settings_text(f.settings, f.rows), settings_before);
   EXPECT_EQ(f.rows.size(), 1u);
+}
+
+TEST_F(ServersDialog, TheKeyFileChooserStartsInDotSshAndItsPickReplacesTheField) {
+  // FLTK's own chooser, whose widgets a test can reach (GTK's, where the desktop has
+  // it, takes the same calls).
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+  const std::string ssh = home.path() + "/.ssh";
+  std::filesystem::create_directories(ssh);
+  write_text(ssh + "/id_test", "key");
+  Form1& f = open_dialog();
+  f.server_key_input->value("/old/key");
+  for (const std::string& pick : {std::string(), ssh + "/id_test"}) {
+    SCOPED_TRACE(pick);
+    g_chooser = ChooserDriver();
+    g_chooser.pick = pick;
+    Fl::add_timeout(0.05, drive_chooser);
+    press(f, es_en("Elegir…", "Choose…"));
+    Fl::remove_timeout(drive_chooser);
+    ASSERT_TRUE(g_chooser.done);
+    EXPECT_EQ(g_chooser.shown_at.rfind(ssh, 0), 0u) << g_chooser.shown_at;
+    EXPECT_STREQ(f.server_key_input->value(), pick.empty() ? "/old/key" : pick.c_str());
+  }
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
 }
 
 }  // namespace

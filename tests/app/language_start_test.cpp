@@ -8,14 +8,17 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "support/file_text.h"
+#include "support/free_port.h"
 #include "support/run_child.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
@@ -171,6 +174,28 @@ int xdotool(const std::vector<std::string>& env, std::vector<std::string> args) 
   return run_child(args, &out, env);
 }
 
+// The listing failure's history line in a build's language, up to the server's name.
+std::string listing_failed(const std::string& lang, const std::string& server) {
+  return (lang == "es" ? "No se pudo conectar: " : "Could not connect: ") + server + ": ";
+}
+
+bool wait_for_text(const std::string& path, const std::string& part, double seconds) {
+  for (int i = 0; i < int(seconds * 20); ++i) {
+    if (read_text(path).find(part) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The width of the titled top-level window; 0 when there is none.
+int window_width(uitest::Display* display, const std::string& title) {
+  for (const uitest::TopWindow& w : uitest::top_windows(display)) {
+    XWindowAttributes a;
+    if (w.title == title && XGetWindowAttributes(display, w.id, &a)) return a.width;
+  }
+  return 0;
+}
+
 TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
   adopt_orphans();
   uitest::PrivateX x;
@@ -179,6 +204,14 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
   const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
   ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
   const std::set<long> before = children();
+  // The data folder (not redirected: the lock is in force) holds one server where nobody
+  // answers, so each build that loads these settings writes its failed listing to the
+  // history, in its own language.
+  const std::string data = home.path() + "/Velmora Studio Demos/vxqbackup";
+  fs::create_directories(data);
+  const std::string server = "server\t1\tnadie\t127.0.0.1\t" + std::to_string(free_port()) +
+                             "\troot\t0\t\n";
+  write_text(data + "/settings.tsv", server);
 
   uitest::Running first(uitest::executable(own), env);
   ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
@@ -195,6 +228,10 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
   ASSERT_TRUE(wait_for_top_windows(x.display(), 2));  // the menu is open
   ASSERT_EQ(xdotool(env, {"key", "Right", "Right"}), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // With TIDEWELL_SHOTS set, the open language menu as a PNG in that folder.
+  if (const char* shots = std::getenv("TIDEWELL_SHOTS"); shots && *shots) {
+    EXPECT_TRUE(uitest::grab_png(x.display(), std::string(shots) + "/" + own + "-language-menu.png"));
+  }
   std::vector<std::string> keys = {"key", "Down"};
   if (sibling == "en") keys.push_back("Down");
   keys.push_back("Return");
@@ -209,6 +246,19 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
 
   EXPECT_EQ(first.wait(10), 0) << first.err();
   EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
+  // The switch saved the settings whole (loading alone writes nothing).
+  const std::string saved = read_text(data + "/settings.tsv");
+  EXPECT_NE(saved.find("\nevery\t24\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(server), std::string::npos) << saved;
+  EXPECT_NE(read_text(data + "/history.log").find(listing_failed(own, "nadie")),
+            std::string::npos);
+  // The sibling got past the lock and loaded those settings from the same data folder:
+  // an already-open sibling ends before it loads anything.
+  EXPECT_TRUE(wait_for_text(data + "/history.log", listing_failed(sibling, "nadie"), 20))
+      << read_text(data + "/history.log");
+  // Its one window is the main window, not the already-open box of the same title.
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  EXPECT_EQ(window_width(x.display(), title_of(sibling)), 1100);
   // The sibling shows its window and no other (it got the lock: a held lock would have
   // given it the already-open box instead).
   expect_sibling_took_over(x, before);

@@ -1,0 +1,62 @@
+// Driving the SSH servers dialog in-process: its fields, its buttons by their labels
+// and the status as it reads on screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
+#include <FL/Fl_Secret_Input.H>
+
+#include <string>
+
+#include "app/form1.h"
+
+// The dialog's widget with this label (the buttons without a member); null when none.
+inline Fl_Widget* dialog_child(Form1& f, const std::string& label) {
+  for (int i = 0; i < f.servers_window->children(); ++i) {
+    Fl_Widget* w = f.servers_window->child(i);
+    if (w->label() && label == w->label()) return w;
+  }
+  return nullptr;
+}
+
+inline void press(Form1& f, const std::string& label) {
+  Fl_Widget* w = dialog_child(f, label);
+  if (!w) {
+    ADD_FAILURE() << "no button " << label;
+    return;
+  }
+  w->do_callback();
+}
+
+// The status as it reads on screen: FLTK draws a doubled "@" as one.
+inline std::string status(const Form1& f) {
+  std::string out;
+  for (const char* p = f.server_status->label(); p && *p; ++p) {
+    out += *p;
+    if (*p == '@' && p[1] == '@') ++p;
+  }
+  return out;
+}
+
+// What a person types into the fields.
+struct Fields {
+  std::string name, host, port = "22", user = "root";
+  bool password_login = false;
+  std::string key, password;
+};
+
+inline void type(Form1& f, const Fields& v) {
+  f.server_name_input->value(v.name.c_str());
+  f.server_host_input->value(v.host.c_str());
+  f.server_port_input->value(v.port.c_str());
+  f.server_user_input->value(v.user.c_str());
+  f.server_auth_choice->value(v.password_login ? 1 : 0);
+  f.server_auth_choice->do_callback();
+  f.server_key_input->value(v.key.c_str());
+  f.server_password_input->value(v.password.c_str());
+}
