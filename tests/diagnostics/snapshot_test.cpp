@@ -148,6 +148,23 @@ TEST_F(Snapshot, TheDemoStateIsFixedAndNothingOfItIsLive) {
   EXPECT_TRUE(std::filesystem::is_empty(data.path()));
 }
 
+TEST_F(Snapshot, AMenuRowPastTheRowItemsPaintsTheMenuUnlitWithoutASubmenu) {
+  form = new Form1();
+  form->load_demo(1600, 1000);
+  const std::string unlit = data.file("unlit.png"), past = data.file("past.png"),
+                    lit = data.file("lit.png");
+  form->save_menu_shot(unlit, -1, -1);
+  form->save_menu_shot(past, 99, 0);
+  form->save_menu_shot(lit, 1, 0);
+  Fl_PNG_Image a(unlit.c_str()), b(past.c_str()), c(lit.c_str());
+  ASSERT_EQ(a.fail() | b.fail() | c.fail(), 0);
+  ASSERT_EQ(a.w(), 1600);
+  ASSERT_EQ(a.h(), 1000);
+  const size_t bytes = size_t(3) * 1600 * 1000;
+  EXPECT_EQ(std::memcmp(a.data()[0], b.data()[0], bytes), 0);
+  EXPECT_NE(std::memcmp(a.data()[0], c.data()[0], bytes), 0);
+}
+
 TEST_F(Snapshot, TheMenuIsPaintedFromItsModelWithTheLitItemAndItsTop) {
   const Fl_Color lit_blue = fl_rgb_color(0x2f, 0x6f, 0xea);
   Fl_Image_Surface surface(900, 400, 0);
