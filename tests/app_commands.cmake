@@ -16,3 +16,11 @@ tidewell_test(tray_session display
 foreach(lang es en)
   add_dependencies(tray_session_${lang} Tidewell Tidewell-en)
 endforeach()
+tidewell_test(quit_download display
+  SOURCES app/quit_download_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 120)
+foreach(lang es en)
+  add_dependencies(quit_download_${lang} Tidewell Tidewell-en)
+endforeach()
