@@ -24,3 +24,11 @@ tidewell_test(quit_download display
 foreach(lang es en)
   add_dependencies(quit_download_${lang} Tidewell Tidewell-en)
 endforeach()
+tidewell_test(quit_dump rig
+  SOURCES app/quit_dump_test.cpp app/desktop_driver.cpp ssh/rig.cpp ssh/support.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)
+foreach(lang es en)
+  add_dependencies(quit_dump_${lang} Tidewell Tidewell-en)
+endforeach()
