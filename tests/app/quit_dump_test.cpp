@@ -44,11 +44,8 @@ TEST(QuitDuringADump, EndsSshAndPgDumpRemovesThePartialFileAndSaves) {
   std::vector<std::string> env = uitest::child_env(home.path(), x.name());
   uitest::set_var(env, "QEL_VXQBK_CONFIG", data.path());
   uitest::Running program(uitest::executable(rv::texts().lang), env);
-  ASSERT_EQ(uitest::wait_for_windows(x.display(), rv::texts().design_title, 1, 20), 1u)
-      << program.err();
-  Window window = 0;
-  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
-    if (w.title == rv::texts().design_title) window = w.id;
+  const Window window = quit::main_window(x.display(), rv::texts().design_title);
+  ASSERT_NE(window, 0u) << program.err();
   // The server's databases listed at load, then "Respaldar ahora".
   ASSERT_TRUE(desk::wait_for(
       [&] {
@@ -57,9 +54,7 @@ TEST(QuitDuringADump, EndsSshAndPgDumpRemovesThePartialFileAndSaves) {
       },
       30))
       << read_text(data.file("settings.tsv"));
-  const desk::Place w = desk::place(x.display(), window);
-  desk::pointer_to(x.display(), w.x + 991, w.y + 132);
-  desk::click(x.display(), 1);
+  quit::click_backup_now(x.display(), window);
 
   const std::string folder = backups.file(std::string("rig/") + kDatabase);
   std::string part;
@@ -81,7 +76,7 @@ TEST(QuitDuringADump, EndsSshAndPgDumpRemovesThePartialFileAndSaves) {
   ASSERT_TRUE(quit::pick_exit(x.display(), window));
   EXPECT_EQ(program.wait(20), 0) << program.err();
   EXPECT_FALSE(quit::running(ssh));
-  EXPECT_TRUE(quit::children_of(program.pid()).empty());
+  EXPECT_TRUE(quit::running_children(program.pid()).empty());
   EXPECT_FALSE(fs::exists(part));
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_GE(fs::last_write_time(data.file("settings.tsv")) + std::chrono::seconds(1), before);

@@ -12,34 +12,22 @@
 #include "app/desktop_driver.h"
 #include "engine/text/text.h"
 #include "support/file_text.h"
+#include "support/processes.h"
+#include "ui/x_support.h"
 
 namespace quit {
 
-struct Process {
-  long pid = 0;
-  std::string name;  // /proc/PID/comm
-};
-
-// The processes whose parent is `parent`, zombies left out.
-inline std::vector<Process> children_of(long parent) {
-  std::vector<Process> out;
-  const std::string want = std::to_string(parent);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string stat = read_text(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    const std::vector<std::string> fields = rv::split(stat.substr(close + 2), ' ');
-    if (fields.size() < 2 || fields[1] != want || fields[0] == "Z") continue;
-    std::string name = read_text(entry.path().string() + "/comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    out.push_back({std::stol(entry.path().filename().string()), name});
-  }
+// The running children of `parent`, zombies left out.
+inline std::vector<ChildProcess> running_children(long parent) {
+  std::vector<ChildProcess> out;
+  for (const ChildProcess& p : children_of(parent))
+    if (p.state != "Z") out.push_back(p);
   return out;
 }
 
-// The child of `parent` named `name`; 0 when there is none.
+// The running child of `parent` named `name`; 0 when there is none.
 inline long child_named(long parent, const std::string& name) {
-  for (const Process& p : children_of(parent))
+  for (const ChildProcess& p : running_children(parent))
     if (p.name == name) return p.pid;
   return 0;
 }
@@ -62,6 +50,22 @@ inline bool any_command_with(const std::vector<std::string>& parts) {
     if (all) return true;
   }
   return false;
+}
+
+// The program's main window on a display without a window manager; 0 when it is not
+// shown within 20 s.
+inline Window main_window(Display* d, const std::string& title) {
+  if (uitest::wait_for_windows(d, title, 1, 20) < 1) return 0;
+  for (const uitest::TopWindow& w : uitest::top_windows(d))
+    if (w.title == title) return w.id;
+  return 0;
+}
+
+// A click in the middle of "Respaldar ahora" (898, 117, 186 x 30).
+inline void click_backup_now(Display* d, Window window) {
+  const desk::Place w = desk::place(d, window);
+  desk::pointer_to(d, w.x + 991, w.y + 132);
+  desk::click(d, 1);
 }
 
 // "Archivo" (File) opened with a click at the left of the window's menu bar, then a
