@@ -16,3 +16,19 @@ tidewell_test(tray_session display
 foreach(lang es en)
   add_dependencies(tray_session_${lang} Tidewell Tidewell-en)
 endforeach()
+tidewell_test(quit_download display
+  SOURCES app/quit_download_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 120)
+foreach(lang es en)
+  add_dependencies(quit_download_${lang} Tidewell Tidewell-en)
+endforeach()
+tidewell_test(quit_dump rig
+  SOURCES app/quit_dump_test.cpp app/desktop_driver.cpp ssh/rig.cpp ssh/support.cpp
+          ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)
+foreach(lang es en)
+  add_dependencies(quit_dump_${lang} Tidewell Tidewell-en)
+endforeach()

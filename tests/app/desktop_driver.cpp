@@ -56,6 +56,22 @@ Window tray_owner(Display* d) {
   return XGetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False));
 }
 
+bool window_manager_up(Display* d, double seconds) {
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  return wait_for(
+      [&] {
+        Atom type;
+        int format;
+        unsigned long items = 0, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data);
+        if (data) XFree(data);
+        return items > 0;
+      },
+      seconds);
+}
+
 void pointer_to(Display* d, int x, int y) {
   XTestFakeMotionEvent(d, -1, x, y, 0);
   XFlush(d);

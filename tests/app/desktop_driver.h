@@ -32,6 +32,8 @@ Place place(Display* d, Window w);
 std::vector<Place> popups(Display* d, Window except);
 
 Window tray_owner(Display* d);
+// Waits until a window manager names itself on the root window (_NET_SUPPORTING_WM_CHECK).
+bool window_manager_up(Display* d, double seconds);
 
 void pointer_to(Display* d, int x, int y);
 void click(Display* d, unsigned button);

@@ -6,35 +6,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/text/text.h"
 #include "platform/process.h"
-#include "support/file_text.h"
-
-namespace fs = std::filesystem;
+#include "support/processes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// This process's children, each with its state letter from /proc/PID/stat.
-std::vector<std::string> own_children() {
-  std::vector<std::string> out;
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = read_text(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    const std::vector<std::string> fields = rv::split(stat.substr(close + 2), ' ');
-    if (fields.size() > 1 && fields[1] == self)
-      out.push_back(entry.path().filename().string() + " " + fields[0]);
-  }
-  return out;
-}
 
 TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
   struct Case {
@@ -67,9 +48,9 @@ TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
   }
   // All started (python answers once its handler is in place).
   const auto until = Clock::now() + std::chrono::seconds(10);
-  while (own_children().size() < cases.size() && Clock::now() < until)
+  while (children_of(getpid()).size() < cases.size() && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(own_children().size(), cases.size());
+  ASSERT_EQ(children_of(getpid()).size(), cases.size());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   const auto start = Clock::now();
@@ -77,7 +58,7 @@ TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
   const double took = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_LT(took, 1.5);
   EXPECT_GE(took, 0.5);  // the deaf one held it for the grace
-  EXPECT_EQ(own_children(), std::vector<std::string>{});  // gone, none left as a zombie
+  EXPECT_TRUE(children_of(getpid()).empty());  // gone, none left as a zombie
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].argv[0]);
@@ -91,7 +72,7 @@ TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
   const rv::platform::ChildResult after = rv::platform::run_child(late);
   EXPECT_FALSE(after.started);
   EXPECT_EQ(after.exit_code, -1);
-  EXPECT_EQ(own_children(), std::vector<std::string>{});
+  EXPECT_TRUE(children_of(getpid()).empty());
 }
 
 }  // namespace

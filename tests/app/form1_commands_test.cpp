@@ -9,6 +9,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Input.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/language.h"
+#include "app/run_app.h"
 #include "app/tray.h"
 #include "app/tray_menu.h"
 #include "engine/store/files.h"
@@ -455,6 +458,36 @@ TEST_F(Form1Commands, EscapeDoesNothingAndTheLanguageSwitchSavesAndHides) {
   EXPECT_FALSE(f.cancel->load());
   EXPECT_EQ(rv::tray().window, nullptr);  // the icon removed
   EXPECT_NE(saved_settings().find("\nhour\t7\n"), std::string::npos) << saved_settings();
+}
+
+// The switch as a person makes it: the other language picked in the menu and confirmed.
+TEST_F(Form1Commands, ALanguageSwitchSavesRemovesTheIconAndLetsTheLoopEnd) {
+  ScopedEnv appdata("APPDATA", home.path());
+  Form1& f = open("", true);
+  f.show();
+  rv::add_language_menu(nullptr);
+  ASSERT_NE(rv::tray().window, nullptr);
+  f.settings.wday = 4;  // not saved yet
+  const std::string other = rv::language_texts().menu + es_en("/English", "/Español");
+  const Fl_Menu_Item* item = f.main_menu->find_item(other.c_str());
+  ASSERT_NE(item, nullptr);
+  ModalWatch confirm([](Fl_Window* box) {
+    Fl_Button* ok = find_widget<Fl_Button>(box, [](Fl_Button* b) {
+      return b->label() && rv::language_texts().ok == b->label();
+    });
+    ASSERT_NE(ok, nullptr);
+    ok->do_callback();
+  });
+  f.main_menu->picked(item);
+  ASSERT_TRUE(confirm.seen());
+  EXPECT_EQ(relaunch_path, rv::other_language_exe());
+  relaunch_path.clear();
+  EXPECT_EQ(Fl::first_window(), nullptr);  // so the event loop ends
+  EXPECT_FALSE(f.hidden);
+  EXPECT_FALSE(f.quitting);
+  EXPECT_FALSE(f.cancel->load());
+  EXPECT_EQ(rv::tray().window, nullptr);
+  EXPECT_NE(saved_settings().find("\nwday\t4\n"), std::string::npos) << saved_settings();
 }
 
 TEST_F(Form1Commands, TheTrayGetsTheModelOnlyWhenItChanged) {

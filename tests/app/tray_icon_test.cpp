@@ -90,19 +90,7 @@ class TrayIcon : public testing::Test {
     wm_ = new Background({"openbox", "--sm-disable"}, {"HOME=" + home_->path()});
     // The window manager is up once it names itself on the root window.
     Display* d = x_->display();
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(wait_for(
-        [&] {
-          Atom type;
-          int format;
-          unsigned long items = 0, after;
-          unsigned char* data = nullptr;
-          XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
-                             &type, &format, &items, &after, &data);
-          if (data) XFree(data);
-          return items > 0;
-        },
-        20));
+    ASSERT_TRUE(window_manager_up(d, 20));
     fl_open_display();
   }
   static void TearDownTestSuite() {

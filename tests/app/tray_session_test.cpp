@@ -149,21 +149,10 @@ class TraySession : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x.ok());
     d = x.display();
-    wm = std::make_unique<Background>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                      std::vector<std::string>{"HOME=" + home.path(), "DISPLAY=" + x.name()});
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(wait_for(
-        [&] {
-          Atom type;
-          int format;
-          unsigned long items = 0, after;
-          unsigned char* data = nullptr;
-          XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
-                             &type, &format, &items, &after, &data);
-          if (data) XFree(data);
-          return items > 0;
-        },
-        20));
+    wm = std::make_unique<Background>(
+        std::vector<std::string>{"openbox", "--sm-disable"},
+        std::vector<std::string>{"HOME=" + home.path(), "DISPLAY=" + x.name()});
+    ASSERT_TRUE(window_manager_up(d, 20));
     ASSERT_TRUE(bus.listen());
     // Opening a folder must never start a real desktop program.
     fs::create_directories(home.file("bin"));
