@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/list_view.h"
+#include "app/login_item.h"
 #include "app/single_instance.h"
 #include "app/tray.h"
+#include "app/tray_menu.h"
 #include "engine/ssh/ssh.h"
 #include "engine/store/files.h"
 #include "engine/text/display.h"
@@ -46,12 +48,23 @@ void Form1::form_create() {
   // ended without its clean-up (a crash, a kill).
   if (live) rv::remove_stale_ssh_files();
   load_settings();
-  if (!rv::tray_create()) minimize_button->set_text(rv::texts().minimize_no_tray);
-  // Tray commands reach the window through the tray's handler once the icon exists.
+  const bool icon = rv::tray_create();
+  // Also without an icon now: a tray host that appears later gets the icon, and its
+  // commands must reach the window.
+  rv::tray_handler = on_tray_command;
+  if (!icon) minimize_button->set_text(rv::texts().minimize_no_tray);
   if ((!token.empty() && !settings.base.empty()) || !settings.servers.empty()) connect(false);
   refresh();
-  // An "-iconic" start hides itself in the tray once there is an icon to hide in;
-  // without one the window stays shown.
+  // Started at login: into the tray once the window has been seen to start; without an
+  // icon to hide in, the window stays shown.
+  if (rv::started_iconic()) {
+    if (rv::tray_shown()) {
+      Fl::add_timeout(0.4, hide_to_tray);
+    } else {
+      // FLTK reads "-iconic" as its own switch and starts the window minimized.
+      show();
+    }
+  }
 }
 
 void Form1::setup() {
@@ -165,7 +178,14 @@ void Form1::refresh() {
 
 void Form1::refresh_tray(int64_t now) {
   rv::tray_set_tip(rv::texts().design_title + "\n" + status_text(now));
-  // The tray menu model is handed over here, once the tray's menu exists.
+  std::vector<rv::TrayItem> menu = rv::tray_menu(
+      rows, running, std::min(run_done + 1, run_total), run_total, settings.next, settings.last,
+      now);
+  std::string signature = rv::tray_signature(menu);
+  // The clock refreshes every second: the tray gets a model only when it changed.
+  if (signature == menu_signature) return;
+  menu_signature = std::move(signature);
+  rv::tray_set_menu(menu);
 }
 
 namespace {

@@ -122,10 +122,39 @@ class Form1 : public FormDesign {
   void wday_combo_change() override;
   void backup_now_button_click() override;
   void form_close() override;
-  void servers_button_click() override;
-  void main_menu_picked(std::string path) override;
   // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
   [[noreturn]] void quit();
+
+  // --- the other commands, hiding to the tray, the tray's commands (form1_commands.cpp)
+  void main_menu_picked(std::string path) override;
+  void servers_button_click() override;
+  void choose_folder_button_click() override;
+  void open_folder_button_click() override;
+  void days_combo_change() override;
+  void fresh_check_click() override;
+  void filestore_check_click() override;
+  void login_check_click() override;
+  void minimize_button_click() override;
+  // The history log with the desktop's program for it (created first when missing).
+  void open_history();
+  // Hides the window in the tray and waits there until it is shown again or the program
+  // quits; iconizes it when the tray icon is not up.
+  void minimize_to_tray();
+  // The same with the icon known to be up: a nested wait loop while hidden.
+  void hide_in_tray();
+  // The tray's show command: the window back, the hidden loop ended.
+  void show_from_tray();
+
+  // --- demo state, screenshots, UI self-test (form1_demo.cpp, diagnostics/) -------
+  // Puts the window into the fixed demo state (nothing live), width x height.
+  void load_demo(int width, int height);
+  // The mock desktop with the tray menu open as a 1600 x 1000 PNG; row: the position
+  // among the menu's row items to light (-1: none), sub: the entry lit in its submenu.
+  void save_menu_shot(const std::string& path, int row, int sub);
+  // The screenshot mode: the six pictures into folder, "shots ok"; the exit status.
+  int save_shots(const std::string& folder);
+  // The UI self-test on the demo state: 0 when every check passed, else 1.
+  int ui_selftest();
 
   // --- the SSH servers dialog (form1_servers.cpp) ---------------------------------
   // Built on first use and then only hidden and shown again; its widgets belong to the
@@ -185,3 +214,7 @@ extern Form1* main_form;
 void on_main_window(Fl_Widget* widget, void* data);
 // The list's click handler: Form1::row_action on the main window.
 void on_list_click(int action, int row);
+// The tray's command handler: the ids of the tray menu's model (and 54000, hide).
+void on_tray_command(int id);
+// Timeout callback of an "-iconic" start: hides the window in the tray.
+void hide_to_tray(void*);

@@ -1,22 +1,38 @@
-// The window's own commands that connecting, the schedule and runs need, and how the
-// window leaves the screen without a tray icon. The menu, the dialogs and hiding to the
-// tray add theirs beside these.
+// The window's commands: the menu, the fields, buttons and check boxes, and how the
+// window leaves the screen: hidden in the tray (a nested wait loop keeps everything
+// running), iconized without a tray icon, or gone when the program quits. Also the
+// tray's command handler.
 #include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_utf8.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/form1.h"
+#include "app/login_item.h"
+#include "app/shell_open.h"
+#include "app/tray.h"
+#include "engine/store/files.h"
+#include "engine/store/schedule.h"
 #include "engine/text/texts.h"
+#include "platform/process.h"
+
+namespace {
+
+void message_box(const std::string& text) {
+  const rv::Texts& t = rv::texts();
+  fl_message_title(t.design_title.c_str());
+  fl_close = t.button_close.c_str();
+  fl_message("%s", text.c_str());
+}
+
+}  // namespace
 
 void Form1::address_entry_enter() { connect(true); }
 void Form1::token_entry_enter() { connect(true); }
 void Form1::connect_button_click() { connect(true); }
-void Form1::servers_button_click() { open_servers_dialog(); }
-
-void Form1::main_menu_picked(std::string path) {
-  if (path == rv::texts().design_menu[2]) open_servers_dialog();
-}
 
 void Form1::folder_entry_enter() { set_folder(folder_entry->value()); }
 void Form1::every_combo_change() { update_schedule(); }
@@ -30,11 +46,131 @@ void Form1::backup_now_button_click() {
 
 void Form1::form_close() { save_settings(); }
 
+void Form1::main_menu_picked(std::string path) {
+  const rv::Texts& t = rv::texts();
+  // The paths in the order of the designer's menu; [4] is its divider, never picked.
+  const std::string* items = t.design_menu;
+  if (path == items[0]) {
+    backup_now_button_click();
+  } else if (path == items[1]) {
+    open_folder_button_click();
+  } else if (path == items[2]) {
+    open_servers_dialog();
+  } else if (path == items[3]) {
+    open_history();
+  } else if (path == items[5]) {
+    minimize_to_tray();
+  } else if (path == items[6]) {
+    quitting = true;
+    if (!hidden) quit();
+  } else if (path == items[7]) {
+    message_box(t.help_text);
+  } else if (path == items[8]) {
+    message_box(t.about_text);
+  }
+}
+
+void Form1::servers_button_click() { open_servers_dialog(); }
+
+void Form1::open_history() {
+  if (!live) return;
+  const std::string path = rv::history_path();
+  if (rv::file_size(path) < 0) append_history(rv::texts().history_title);
+  rv::shell_open(path);
+}
+
+void Form1::choose_folder_button_click() {
+  Fl_Native_File_Chooser chooser;
+  chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+  chooser.title(rv::texts().folder_chooser_title.c_str());
+  rv::create_folders(settings.folder);
+  chooser.directory(settings.folder.c_str());
+  if (chooser.show() == 0 && chooser.filename() && *chooser.filename())
+    set_folder(chooser.filename());
+}
+
+void Form1::open_folder_button_click() {
+  set_folder(folder_entry->value());
+  if (live) rv::open_folder(settings.folder);
+}
+
+void Form1::days_combo_change() {
+  const int at = days_combo->value();
+  if (at >= 0 && at < 7) settings.days = rv::days_choices[at];
+  prune();
+  save_settings();
+}
+
+void Form1::fresh_check_click() {
+  settings.fresh = fresh_check->value() != 0;
+  if (settings.fresh) {
+    filestore_check->activate();
+  } else {
+    filestore_check->deactivate();
+  }
+  save_settings();
+}
+
+void Form1::filestore_check_click() {
+  settings.fs = filestore_check->value() != 0;
+  save_settings();
+}
+
+void Form1::login_check_click() {
+  const rv::Texts& t = rv::texts();
+  const bool on = login_check->value() != 0;
+  const bool ok = live ? rv::set_run_at_login(on) : true;
+  if (!ok) {
+    login_check->value(!on);
+    set_message(t.login_failed);
+    return;
+  }
+  settings.login = on;
+  save_settings();
+  set_message(on ? t.login_on : t.login_off);
+}
+
+void Form1::minimize_button_click() { minimize_to_tray(); }
+
+void Form1::minimize_to_tray() {
+  if (!rv::tray_shown()) {
+    iconize();
+    return;
+  }
+  hide_in_tray();
+}
+
+void Form1::hide_in_tray() {
+  if (hidden) return;  // a loop already runs
+  save_settings();
+  hidden = true;
+  hide();
+  refresh();
+  // The clock, the workers' results, the tray's commands and any dialog go on in here;
+  // the tray's show command ends the loop.
+  while (hidden) {
+    if (quitting) quit();
+    Fl::wait(1e20);
+  }
+  if (quitting) quit();
+}
+
+void Form1::show_from_tray() {
+  const bool was_hidden = hidden;
+  hidden = false;
+  show();
+  if (was_hidden) refresh();
+}
+
 void Form1::quit() {
   cancel->exchange(true);
+  // The downloads and dumps end before their partial files go: a child left running
+  // would go on writing into a deleted file, and the server on dumping for no one.
+  rv::platform::end_children();
   for (const rv::Row& row : rows)
     if (row.state == rv::downloading && !row.part_path.empty()) fl_unlink(row.part_path.c_str());
   save_settings();
+  rv::tray_remove();
   hide();
   std::exit(0);
 }
@@ -44,13 +180,57 @@ void on_main_window(Fl_Widget*, void*) {
   if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
   if (!main_form) return;
   if (Fl::event() == FL_CLOSE) {
-    // Without a tray icon the close box quits.
+    if (rv::tray_shown()) {
+      main_form->hide_in_tray();
+      return;
+    }
     main_form->quitting = true;
     if (!main_form->hidden) main_form->quit();
     return;
   }
-  // Any other call (a switch of language): saved and hidden, and the event loop ends.
+  // Any other call (a switch of language): saved, the icon gone, and the window hidden
+  // so the event loop ends; nothing is cancelled.
   main_form->save_settings();
+  rv::tray_remove();
   main_form->hidden = false;
   main_form->hide();
+}
+
+void on_tray_command(int id) {
+  Form1* f = main_form;
+  if (!f) return;
+  const int row = id % 1000;
+  switch (id / 1000) {
+    case 1:
+      if (row < 0 || row >= static_cast<int>(f->rows.size())) return;
+      f->start_run(row);
+      f->save_settings();
+      f->refresh();
+      return;
+    case 2:
+      f->row_action(2, row);
+      return;
+    case 50:
+      f->start_run(-1);
+      return;
+    case 51:
+      if (f->live) rv::open_folder(f->settings.folder);
+      return;
+    case 52:
+      f->show_from_tray();
+      return;
+    case 53:
+      f->quitting = true;
+      if (!f->hidden) f->quit();  // else the hidden loop quits
+      return;
+    case 54:
+      f->minimize_to_tray();
+      return;
+    default:
+      return;
+  }
+}
+
+void hide_to_tray(void*) {
+  if (main_form) main_form->minimize_to_tray();
 }

@@ -14,15 +14,20 @@
 #include "engine/ssh/ssh.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "forms/fltk_compat.h"
 #include "forms/ui_fonts.h"
 
 namespace {
 
-// A mode whose code is not part of this build says so on the console.
-template <const char* variable>
-int not_built(const char*) {
-  std::printf("%s\n", rv::format(rv::texts().mode_not_built, {variable}).c_str());
-  return 0;
+// The window being constructed, for the modes that drive it.
+Form1* constructing = nullptr;
+
+// The modes that draw the window need the X display, even off-screen: without one they
+// say so in one line and end with 1.
+bool display_or_say(const char* variable) {
+  if (qel::open_display()) return true;
+  std::printf("%s: no hay pantalla X (DISPLAY) en la que dibujar la ventana\n", variable);
+  return false;
 }
 
 // The status a mode ends the process with: a fixed one, or what its handler returns.
@@ -42,18 +47,24 @@ const Mode modes[] = {
     {rv::env::live_panel, [](const char* address) { return rv::live_test(address); },
      handler_result},
     {rv::env::uitest,
-     [](const char* value) {
+     [](const char*) {
        qel::set_ui_fonts();
-       return not_built<rv::env::uitest>(value);
+       return display_or_say(rv::env::uitest) ? constructing->ui_selftest() : 1;
      },
-     1},
-    // The screenshot mode always ends with 0; without it nothing is written.
-    {rv::env::shot, not_built<rv::env::shot>, 0},
+     handler_result},
+    // An empty folder is the current one, never the root.
+    {rv::env::shot,
+     [](const char* folder) {
+       if (!display_or_say(rv::env::shot)) return 1;
+       return constructing->save_shots(*folder ? folder : ".");
+     },
+     handler_result},
 };
 
 }  // namespace
 
 void Form1::run_modes() {
+  constructing = this;
   // An empty value selects its mode too: only whether the variable is set counts.
   for (const Mode& mode : modes) {
     const char* value = fl_getenv(mode.variable);

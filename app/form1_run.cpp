@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/hand_back.h"
 #include "app/history_log.h"
+#include "app/shell_open.h"
 #include "app/tray.h"
 #include "engine/runner.h"
 #include "engine/store/downloaded.h"
@@ -199,7 +200,9 @@ void Form1::row_action(int action, int row) {
   } else if (action == 1) {
     start_run(row);
   } else if (action == 2 && live) {
-    // Opening the row's folder comes with the shell's opening of folders.
+    const rv::Row& r = rows[size_t(row)];
+    rv::open_folder(
+        rv::join_path(settings.folder, r.folder.empty() ? rv::safe_name(r.name) : r.folder));
   }
   save_settings();
   refresh();

@@ -1,8 +1,8 @@
 #include "app/login_item.h"
 
-#include "app/tray_texts.h"
 #include "engine/store/files.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/command_line.h"
 #include "platform/desktop.h"
 
@@ -136,7 +136,7 @@ std::string exec_line(const std::string& exe) {
 std::string autostart_entry(const std::string& exe) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + string_value(tray_texts().title) + "\n"
+         "Name=" + string_value(texts().design_title) + "\n"
          "Exec=" + exec_line(exe) + "\n"
          "Terminal=false\n";
 }

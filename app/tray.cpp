@@ -2,11 +2,15 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Image.H>
 #include <FL/fl_draw.H>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "app/tray_texts.h"
+#include "app/app_icon.h"
+#include "engine/text/texts.h"
 #include "platform/notifications.h"
 #include "platform/system_tray.h"
 
@@ -31,28 +35,6 @@ void send_command(int id) {
   Fl::add_timeout(0.0, deliver, reinterpret_cast<void*>(static_cast<intptr_t>(id)));
 }
 
-// The program's picture: a blue rounded tile with a white downward arrow over a tray.
-void draw_picture(int x, int y, int w, int h) {
-  fl_color(FL_BACKGROUND_COLOR);
-  fl_rectf(x, y, w, h);
-  const int side = w < h ? w : h;
-  const int s = side - side / 8;
-  const int left = x + (w - s) / 2, top = y + (h - s) / 2;
-  const int r = s / 5;
-  fl_color(fl_rgb_color(0x1F, 0x6F, 0xB5));
-  fl_pie(left, top, 2 * r, 2 * r, 90, 180);
-  fl_pie(left + s - 2 * r, top, 2 * r, 2 * r, 0, 90);
-  fl_pie(left, top + s - 2 * r, 2 * r, 2 * r, 180, 270);
-  fl_pie(left + s - 2 * r, top + s - 2 * r, 2 * r, 2 * r, 270, 360);
-  fl_rectf(left + r, top, s - 2 * r, s);
-  fl_rectf(left, top + r, s, s - 2 * r);
-  fl_color(FL_WHITE);
-  const int cx = left + s / 2, stem = s / 8 > 1 ? s / 8 : 1;
-  fl_rectf(cx - stem, top + s / 6, 2 * stem, s / 3);
-  fl_polygon(cx - s / 4, top + s / 2, cx + s / 4, top + s / 2, cx, top + s * 3 / 4);
-  fl_rectf(left + s / 5, top + s * 4 / 5, s - 2 * (s / 5), stem > 1 ? stem : 2);
-}
-
 class TrayIcon : public Fl_Double_Window {
  public:
   TrayIcon() : Fl_Double_Window(-100, -100, 24, 24) {
@@ -61,7 +43,21 @@ class TrayIcon : public Fl_Double_Window {
   }
   ~TrayIcon() override { Fl::remove_timeout(open_later, this); }
 
-  void draw() override { draw_picture(0, 0, w(), h()); }
+  // The program's own picture at the icon's size, on the tray host's background (the
+  // window has no transparency of its own).
+  void draw() override {
+    fl_color(FL_BACKGROUND_COLOR);
+    fl_rectf(0, 0, w(), h());
+    const int side = w() < h() ? w() : h();
+    if (side < 1) return;
+    if (side != side_) {
+      side_ = side;
+      image_.reset();
+      pixels_ = app_icon_rgba(side);
+      image_ = std::make_unique<Fl_RGB_Image>(pixels_.data(), side, side, 4);
+    }
+    image_->draw((w() - side) / 2, (h() - side) / 2);
+  }
 
   int handle(int event) override {
     switch (event) {
@@ -95,6 +91,9 @@ class TrayIcon : public Fl_Double_Window {
  private:
   static void open_later(void*) { tray_show_menu(); }
   bool second_press_ = false;
+  int side_ = 0;
+  std::vector<unsigned char> pixels_;
+  std::unique_ptr<Fl_RGB_Image> image_;  // over pixels_
 };
 
 // "&" would underline the next letter and "@" start a symbol: both are doubled to
@@ -173,7 +172,7 @@ bool tray_create() {
   Tray& t = tray();
   if (t.window) return t.shown;
   t.window = new TrayIcon;
-  t.tip = fit_utf16(tray_texts().title, tray_tip_units);
+  t.tip = fit_utf16(texts().design_title, tray_tip_units);
   t.window->copy_tooltip(t.tip.c_str());
   t.window->show();
   platform::tray_watch(
@@ -198,7 +197,7 @@ void tray_set_tip(const std::string& text) {
 
 void tray_notify(const std::string& title, const std::string& text) {
   if (!tray_shown()) return;
-  platform::desktop_notify(tray_texts().title, fit_utf16(title, tray_title_units),
+  platform::desktop_notify(texts().design_title, fit_utf16(title, tray_title_units),
                            fit_utf16(text, tray_text_units));
 }
 

@@ -1,6 +1,5 @@
 #include "app/tray_menu.h"
 
-#include "app/tray_texts.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
@@ -30,22 +29,22 @@ TrayItem TrayItem::divider() {
 namespace {
 
 TrayItem row_item(const Row& row, size_t position, int64_t now) {
-  const TrayTexts& t = tray_texts();
+  const Texts& t = texts();
   std::string label = row.name;
-  if (row.server_id != 0) label += t.server_open + row.odoo_version + t.server_close;
+  if (row.server_id != 0) label += t.tray_server_open + row.odoo_version + t.tray_server_close;
   TrayItem item;
-  item.text = label + t.row_joiner + state_text(row, now);
+  item.text = label + t.tray_row_joiner + state_text(row, now);
   item.state = row.state;
   const int32_t i = static_cast<int32_t>(position);
-  item.children.push_back(TrayItem::command(t.row_backup, tray_row_backup + i));
-  item.children.push_back(TrayItem::command(t.row_folder, tray_row_folder + i));
+  item.children.push_back(TrayItem::command(t.tray_row_backup, tray_row_backup + i));
+  item.children.push_back(TrayItem::command(t.tray_row_folder, tray_row_folder + i));
   if (row.state == failed && !row.message.empty()) {
     std::string message = row.message;
     if (message.size() > tray_message_bytes) {
       // Back to a character's first byte, so the cut never leaves half a character.
       size_t keep = tray_message_bytes;
       while (keep > 0 && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) --keep;
-      message = message.substr(0, keep) + t.cut_mark;
+      message = message.substr(0, keep) + t.tray_cut_mark;
     }
     item.children.push_back(TrayItem::divider());
     item.children.push_back(TrayItem::info(message));
@@ -57,11 +56,11 @@ TrayItem row_item(const Row& row, size_t position, int64_t now) {
 
 std::vector<TrayItem> tray_menu(const std::vector<Row>& rows, bool running, int current,
                                 int total, int64_t next, int64_t last, int64_t now) {
-  const TrayTexts& t = tray_texts();
+  const Texts& t = texts();
   std::vector<TrayItem> items;
   items.push_back(TrayItem::info(
-      format(t.next_line, {next < 1 ? texts().time_never : when_text(next, now)})));
-  items.push_back(TrayItem::info(format(t.last_line, {when_text(last, now)})));
+      format(t.next_backup, {next < 1 ? t.time_never : when_text(next, now)})));
+  items.push_back(TrayItem::info(format(t.status_last, {when_text(last, now)})));
   items.push_back(TrayItem::divider());
   size_t row_items = 0;
   for (size_t i = 0; i < rows.size() && row_items < tray_max_rows; ++i) {
@@ -72,13 +71,13 @@ std::vector<TrayItem> tray_menu(const std::vector<Row>& rows, bool running, int 
   if (row_items > 0) items.push_back(TrayItem::divider());
   if (running)
     items.push_back(TrayItem::info(
-        format(t.running_line, {std::to_string(current), std::to_string(total)})));
+        format(t.tray_running_line, {std::to_string(current), std::to_string(total)})));
   else
-    items.push_back(TrayItem::command(t.backup_now, tray_backup_now));
-  items.push_back(TrayItem::command(t.open_backups, tray_open_backups));
-  items.push_back(TrayItem::command(t.open_window, tray_open_window));
+    items.push_back(TrayItem::command(t.tray_backup_now, tray_backup_now));
+  items.push_back(TrayItem::command(t.tray_open_backups, tray_open_backups));
+  items.push_back(TrayItem::command(t.tray_open_window, tray_open_window));
   items.push_back(TrayItem::divider());
-  items.push_back(TrayItem::command(t.quit, tray_quit));
+  items.push_back(TrayItem::command(t.tray_quit, tray_quit));
   return items;
 }
 

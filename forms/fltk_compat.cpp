@@ -1,11 +1,16 @@
 #include "forms/fltk_compat.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/fl_utf8.h>
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
+#include <vector>
 
 namespace qel {
 
@@ -90,6 +95,56 @@ void rounded_rect(int x, int y, int w, int h, int r) {
   fl_arc(x + w - d, y, d, d, 0, 90);
   fl_arc(x, y + h - d, d, d, 180, 270);
   fl_arc(x + w - d, y + h - d, d, d, 270, 360);
+}
+
+namespace {
+
+std::vector<Fl_Surface_Device*>& surfaces() {
+  static std::vector<Fl_Surface_Device*> pushed;
+  return pushed;
+}
+
+std::jmp_buf no_display;
+
+// FLTK's fatal error while it opens the display: back to open_display. Nothing between
+// there and here holds a resource or an object to destroy.
+[[noreturn]] void display_refused(const char*, ...) { std::longjmp(no_display, 1); }
+
+}  // namespace
+
+void push_current(Fl_Surface_Device* surface) {
+  surfaces().push_back(Fl_Surface_Device::surface());
+  surface->set_current();
+}
+
+void pop_current() {
+  if (surfaces().empty()) return;
+  Fl_Surface_Device* previous = surfaces().back();
+  surfaces().pop_back();
+  previous->set_current();
+}
+
+bool open_display() {
+  void (*fatal)(const char*, ...) = Fl::fatal;
+  Fl::fatal = display_refused;
+  bool opened = false;
+  if (setjmp(no_display) == 0) {
+    Fl::screen_count();  // opens the display first
+    opened = true;
+  }
+  Fl::fatal = fatal;
+  return opened;
+}
+
+void draw_window(Fl_Window* window) {
+  // An unmapped window drops what damage() asks, and a group without damage draws
+  // nothing of itself; clear_damage sets the bits all the same. Fl_Window::draw draws at
+  // (0, 0) whatever the window's position.
+  const uchar damage = window->damage();
+  window->clear_damage(FL_DAMAGE_ALL);
+  Fl_Widget* widget = window;
+  widget->draw();
+  window->clear_damage(damage);
 }
 
 }  // namespace qel

@@ -4,6 +4,9 @@
 
 #include <FL/Fl_Image.H>
 
+class Fl_Surface_Device;
+class Fl_Window;
+
 namespace qel {
 
 // FLTK 1.3 callbacks carry no reason; code written for 1.4's reasons uses this one.
@@ -20,5 +23,20 @@ int write_png(const char* filename, const Fl_RGB_Image* image);
 // radius is clamped to half the shorter side.
 void rounded_rectf(int x, int y, int w, int h, int r);
 void rounded_rect(int x, int y, int w, int h, int r);
+
+// FLTK 1.4's Fl_Surface_Device::push_current / pop_current: drawing goes to `surface`
+// until the matching pop, which makes the surface current before the push current again.
+void push_current(Fl_Surface_Device* surface);
+void pop_current();
+
+// Opens FLTK's X display when it is not open yet; false when there is none. FLTK itself
+// would end the process (its fatal error) at the first call that needs the display.
+bool open_display();
+
+// Draws the window's whole content into the current drawing surface, its top-left
+// corner at (0, 0), as the window redraws itself on the screen: its box, every visible
+// child, and the labels it draws outside its children. Works for a window that was never
+// shown, which FLTK 1.3's Fl_Image_Surface::draw skips.
+void draw_window(Fl_Window* window);
 
 }  // namespace qel

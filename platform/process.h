@@ -55,6 +55,12 @@ struct ChildResult {
 // time never holds this one's pipes open.
 ChildResult run_child(const Child& child);
 
+// Ends every child that run_child is running, on any thread, for a program about to
+// exit: SIGTERM first, SIGKILL to those still there after `grace_seconds`, and waits
+// (a second more at most) until each has been reaped. From then on run_child starts
+// nothing: a worker that goes on after this gets a child not started.
+void end_children(double grace_seconds = 2.0);
+
 // Writes the text to the program's own standard output, whole; false on an error.
 bool write_standard_output(const std::string& text);
 

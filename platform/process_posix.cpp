@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <new>
+#include <set>
 
 #include "platform/posix_io.h"
 #include "platform/spawn_posix.h"
@@ -99,7 +102,65 @@ bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2], si
   }
 }
 
+// The children of run_child that have not been reaped. A child leaves `running` when its
+// end has been seen but before it is reaped, so a signal sent from end_children can
+// never reach another process that has taken over its id.
+struct Children {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::set<long> running;
+  int unreaped = 0;
+  bool closing = false;  // end_children was called: nothing more is started
+};
+
+// Never destroyed: exit runs with worker threads still waiting on their children.
+Children& children() {
+  static Children* c = new Children;
+  return *c;
+}
+
+long start_registered(const ChildSpec& spec) {
+  Children& c = children();
+  std::lock_guard<std::mutex> hold(c.lock);
+  if (c.closing) return -1;
+  const long pid = start_child(spec);
+  if (pid > 0) {
+    c.running.insert(pid);
+    ++c.unreaped;
+  }
+  return pid;
+}
+
+int reap_registered(long pid) {
+  Children& c = children();
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.running.erase(pid);
+  }
+  const int code = wait_child(pid);
+  {
+    std::lock_guard<std::mutex> hold(c.lock);
+    --c.unreaped;
+  }
+  c.changed.notify_all();
+  return code;
+}
+
 }  // namespace
+
+void end_children(double grace_seconds) {
+  Children& c = children();
+  std::unique_lock<std::mutex> hold(c.lock);
+  c.closing = true;
+  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  const auto grace = std::chrono::milliseconds(static_cast<long>(grace_seconds * 1000));
+  c.changed.wait_for(hold, grace, [&] { return c.running.empty(); });
+  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  c.changed.wait_for(hold, std::chrono::seconds(1), [&] { return c.unreaped == 0; });
+}
 
 long start_child(const ChildSpec& spec) {
   ignore_sigpipe_once();
@@ -187,7 +248,7 @@ ChildResult run_child(const Child& child) {
     case Output::file: spec.err = err_file.get(); break;
     case Output::with_stdout: spec.err = spec.out; break;
   }
-  const long pid = start_child(spec);
+  const long pid = start_registered(spec);
   in_read.reset();
   out_write.reset();
   err_write.reset();
@@ -210,7 +271,7 @@ ChildResult run_child(const Child& child) {
   in_write.reset();
   captures[0].fd.reset();
   captures[1].fd.reset();
-  result.exit_code = wait_child(pid);
+  result.exit_code = reap_registered(pid);
   return result;
 }
 

@@ -13,6 +13,7 @@ find_library(XTST_LIB Xtst REQUIRED)
 pkg_check_modules(TEST_DBUS REQUIRED IMPORTED_TARGET dbus-1)
 tidewell_test(tray_icon display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/tray_icon_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/app/desktop_driver.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
   LINK tidewell_desktop ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 180)

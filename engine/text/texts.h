@@ -129,6 +129,28 @@ struct Texts {
   std::string list_empty_title, list_empty_text;          // connected, no rows
   std::string list_connect_title, list_connect_text;      // not connected yet
 
+  // --- window commands ---------------------------------------------------------
+  std::string help_text;             // Help/How it works: paragraphs between empty lines
+  std::string about_text;            // Help/About
+  std::string history_title;         // the first line of a new history log
+  std::string folder_chooser_title;
+  std::string login_on;              // start at login turned on
+  std::string login_off;
+  std::string login_failed;
+
+  // --- notification-area icon and its menu -------------------------------------
+  // Its title is design_title; the next and last lines are next_backup and status_last.
+  std::string tray_row_joiner;       // between a row's label and its state
+  std::string tray_server_open, tray_server_close;  // around a database row's server
+  std::string tray_row_backup;       // submenu of a row: back it up now
+  std::string tray_row_folder;       // submenu of a row: open its folder
+  std::string tray_running_line;     // {0} of {1}
+  std::string tray_backup_now;
+  std::string tray_open_backups;
+  std::string tray_open_window;
+  std::string tray_quit;
+  std::string tray_cut_mark;         // ends an error text that was cut
+
   // --- SSH servers dialog ----------------------------------------------------
   std::string servers_title;
   std::string servers_intro;

@@ -14,27 +14,13 @@
 #include "app/shell_open.h"
 #include "engine/text/text.h"
 #include "support/file_text.h"
+#include "support/processes.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Children of this process, with their state letter from /proc/PID/stat.
-std::vector<std::string> own_children() {
-  std::vector<std::string> out;
-  const std::string self = std::to_string(getpid());
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = read_text(entry.path().string() + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    const std::vector<std::string> fields = rv::split(stat.substr(close + 2), ' ');
-    if (fields.size() > 1 && fields[1] == self)
-      out.push_back(entry.path().filename().string() + " " + fields[0]);
-  }
-  return out;
-}
 
 class ShellOpen : public testing::Test {
  protected:
@@ -94,12 +80,13 @@ TEST_F(ShellOpen, ShellOpenCreatesNothing) {
 TEST_F(ShellOpen, FinishedOpenersAreCollected) {
   for (int i = 0; i < 5; ++i) rv::shell_open(tmp_.file("f" + std::to_string(i)));
   recorded(5);
-  std::vector<std::string> children = own_children();
+  std::vector<ChildProcess> children = children_of(getpid());
   for (int i = 0; i < 40 && !children.empty(); ++i) {
     usleep(50 * 1000);
-    children = own_children();
+    children = children_of(getpid());
   }
-  EXPECT_TRUE(children.empty()) << children.front();  // a zombie would show as "Z"
+  // A zombie would show as "Z".
+  EXPECT_TRUE(children.empty()) << children.front().pid << " " << children.front().state;
 }
 
 TEST_F(ShellOpen, NoOpenerIsNotAnError) {

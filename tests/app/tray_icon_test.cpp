@@ -9,9 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <dbus/dbus.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop_driver.h"
 #include "app/session_children.h"
 #include "app/tray.h"
 #include "platform/process.h"
@@ -39,15 +38,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool wait_for(const std::function<bool()>& done, double seconds) {
-  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using namespace desk;
 
 // Runs FLTK's loop on this thread until `done` or the time is up.
 bool pump_until(const std::function<bool()>& done, double seconds) {
@@ -57,74 +48,6 @@ bool pump_until(const std::function<bool()>& done, double seconds) {
     Fl::wait(0.02);
   }
   return true;
-}
-
-struct Place {
-  bool exists = false;
-  Window parent = 0;
-  bool viewable = false;
-  int x = 0, y = 0, w = 0, h = 0;  // x, y on the root window
-};
-
-Place place(Display* d, Window w) {
-  Place p;
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  XWindowAttributes a;
-  if (!XQueryTree(d, w, &root, &parent, &children, &n) || !XGetWindowAttributes(d, w, &a))
-    return p;
-  if (children) XFree(children);
-  Window child;
-  XTranslateCoordinates(d, w, root, 0, 0, &p.x, &p.y, &child);
-  p.exists = true;
-  p.parent = parent;
-  p.viewable = a.map_state == IsViewable;
-  p.w = a.width;
-  p.h = a.height;
-  return p;
-}
-
-// The mapped override-redirect windows on the root: FLTK's menus and tooltips.
-std::vector<Place> popups(Display* d, Window except) {
-  std::vector<Place> out;
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
-  for (unsigned i = 0; i < n; ++i) {
-    XWindowAttributes a;
-    if (children[i] == except || !XGetWindowAttributes(d, children[i], &a) ||
-        !a.override_redirect || a.map_state != IsViewable || a.width < 40)
-      continue;
-    out.push_back(place(d, children[i]));
-  }
-  if (children) XFree(children);
-  return out;
-}
-
-Window tray_owner(Display* d) {
-  return XGetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False));
-}
-
-void pointer_to(Display* d, int x, int y) {
-  XTestFakeMotionEvent(d, -1, x, y, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-}
-
-void click(Display* d, unsigned button) {
-  XTestFakeButtonEvent(d, button, True, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  XTestFakeButtonEvent(d, button, False, 0);
-  XFlush(d);
-}
-
-void key(Display* d, KeySym sym) {
-  const KeyCode code = XKeysymToKeycode(d, sym);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 
 std::string shot_path(const std::string& name) {
@@ -167,19 +90,7 @@ class TrayIcon : public testing::Test {
     wm_ = new Background({"openbox", "--sm-disable"}, {"HOME=" + home_->path()});
     // The window manager is up once it names itself on the root window.
     Display* d = x_->display();
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    ASSERT_TRUE(wait_for(
-        [&] {
-          Atom type;
-          int format;
-          unsigned long items = 0, after;
-          unsigned char* data = nullptr;
-          XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType,
-                             &type, &format, &items, &after, &data);
-          if (data) XFree(data);
-          return items > 0;
-        },
-        20));
+    ASSERT_TRUE(window_manager_up(d, 20));
     fl_open_display();
   }
   static void TearDownTestSuite() {
@@ -416,55 +327,7 @@ TEST_F(TrayIcon, ARestartedHostGetsTheIconAgain) {
   }
 }
 
-// A listener that owns the notification service's name on a private bus.
-class Bus : public PrivateBus {
- public:
-  ~Bus() {
-    if (listener_) {
-      dbus_connection_close(listener_);
-      dbus_connection_unref(listener_);
-    }
-  }
-
-  bool listen() {
-    DBusError e;
-    dbus_error_init(&e);
-    listener_ = dbus_connection_open_private(address().c_str(), &e);
-    if (!listener_ || !dbus_bus_register(listener_, &e)) return false;
-    dbus_connection_set_exit_on_disconnect(listener_, FALSE);
-    return dbus_bus_request_name(listener_, "org.freedesktop.Notifications",
-                                 DBUS_NAME_FLAG_DO_NOT_QUEUE, &e) ==
-           DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
-  }
-
-  // The strings of the next Notify call: app, icon, summary, body.
-  std::vector<std::string> next_notify(double seconds) {
-    const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-    while (Clock::now() < until) {
-      dbus_connection_read_write(listener_, 50);
-      while (DBusMessage* m = dbus_connection_pop_message(listener_)) {
-        std::vector<std::string> strings;
-        if (dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) {
-          DBusMessageIter it;
-          dbus_message_iter_init(m, &it);
-          do {
-            if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_STRING) {
-              const char* s = nullptr;
-              dbus_message_iter_get_basic(&it, &s);
-              strings.push_back(s);
-            }
-          } while (dbus_message_iter_next(&it));
-        }
-        dbus_message_unref(m);
-        if (!strings.empty()) return strings;
-      }
-    }
-    return {};
-  }
-
- private:
-  DBusConnection* listener_ = nullptr;
-};
+using Bus = desk::NotifyListener;
 
 TEST_F(TrayIcon, NotificationsReachTheSessionsService) {
   ensure_docked();

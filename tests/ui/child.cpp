@@ -118,11 +118,13 @@ Outcome run(const std::string& exe, const std::vector<std::string>& env, double 
   return outcome;
 }
 
-Running::Running(const std::string& exe, const std::vector<std::string>& env) {
+Running::Running(const std::string& exe, const std::vector<std::string>& env,
+                 const std::vector<std::string>& args) {
   int err[2];
   if (!rv::platform::open_pipe(err)) return;
   rv::platform::ChildSpec child;
   child.argv = {exe};
+  child.argv.insert(child.argv.end(), args.begin(), args.end());
   child.own_env = true;
   child.env = for_child(exe, env);
   child.err = err[1];

@@ -33,7 +33,9 @@ Outcome run(const std::string& exe, const std::vector<std::string>& env, double 
 // A child left running, with its standard error collected as it comes.
 class Running {
  public:
-  Running(const std::string& exe, const std::vector<std::string>& env);
+  // `args` follow the program's own name on its command line.
+  Running(const std::string& exe, const std::vector<std::string>& env,
+          const std::vector<std::string>& args = {});
   ~Running();  // kills the child if it is still there
 
   bool alive();
@@ -43,6 +45,7 @@ class Running {
   int wait(double seconds);
   void terminate();
   const std::string& err() const { return err_; }
+  long pid() const { return pid_; }
 
  private:
   void pump(int timeout_ms);

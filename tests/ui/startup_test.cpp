@@ -45,8 +45,9 @@ std::string already_open_of(const std::string& lang) {
                "next to the clock).";
 }
 
-std::string not_built(const std::string& variable) {
-  return variable + ": este modo todavía no está construido en esta versión\n";
+// The window modes without a display.
+std::string no_display(const std::string& variable) {
+  return variable + ": no hay pantalla X (DISPLAY) en la que dibujar la ventana\n";
 }
 
 // Holds the lock file of a runtime folder, as a running instance would.
@@ -100,9 +101,9 @@ TEST(StartupModes, TheFirstVariableSetSelectsItsModeBeforeAnyWindowOrLock) {
        {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}, {"QEL_VXQBK_LIVE", ""}}, 1,
        "QEL_VXQBK_TOKEN", false, "QEL_VXQBK_UITEST"},
       {"UI self-test before the screenshots",
-       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}}, 1, not_built("QEL_VXQBK_UITEST"),
+       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}}, 1, no_display("QEL_VXQBK_UITEST"),
        true, ""},
-      {"screenshot mode", {{"QEL_VXQBK_SHOT", shots}}, 0, not_built("QEL_VXQBK_SHOT"), true,
+      {"screenshot mode", {{"QEL_VXQBK_SHOT", shots}}, 1, no_display("QEL_VXQBK_SHOT"), true,
        "shots ok"},
   };
   for (const Case& c : cases) {

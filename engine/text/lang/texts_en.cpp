@@ -161,6 +161,51 @@ void fill_texts(Texts& t) {
       "Generate token) and press Connect. To make new backups, the token can't be read-only. "
       "For the databases of a Linux server over SSH, press “SSH servers…”.";
 
+  // --- window commands ---------------------------------------------------------
+  t.help_text =
+      "Type the address of your Vantory panel and a personal token (in the panel: Settings › "
+      "API › Generate token) and press Connect: your instances appear. Tick the ones you want "
+      "to back up.\n\n"
+      "Choose the folder to keep them in (each instance in its own subfolder), how often "
+      "(every hour, every 2, 3, 4, 6 or 12 hours, every day or every week), the time (every 2 "
+      "hours from 03:00: 03:00, 05:00, 07:00…) and, if weekly, the day. If the computer was "
+      "off or asleep at that time, the backup runs when it is back.\n\n"
+      "With “Make a new backup”, the panel makes one right then (with or without the "
+      "attachments) and it is downloaded; without it, the latest one the panel already has is "
+      "downloaded (a read-only token is enough). “Delete” removes the backups downloaded more "
+      "than the chosen number of days ago (3 by default); the latest one of each instance "
+      "always stays and only what this app downloaded is deleted.\n\n"
+      "“SSH servers…” adds Linux servers (Ubuntu, Debian…) with PostgreSQL: it logs in with "
+      "an SSH key or with a password (kept in the Keychain) and each database is dumped with "
+      "pg_dump to its folder, on the same schedule. File › View the history shows what was "
+      "downloaded and what failed, and why.\n\n"
+      "Closing the window hides it: it stays in the menu bar (on Windows, next to the clock), "
+      "with the next backup, each instance and “Back up now”.";
+  t.about_text =
+      "Vantory Backups is a demonstration by Velmora Studio built with FLTK. The window, its "
+      "menu, the fields and the clock were designed in the studio's designer; the list is "
+      "drawn in code; the panel's API is called with curl on another thread, and the "
+      "notification-area icon is made with each platform's own interface (Shell_NotifyIconW "
+      "on Windows).";
+  t.history_title = "Backups history";
+  t.folder_chooser_title = "Folder for the backups";
+  t.login_on = "It will open at login, straight into the bar";
+  t.login_off = "It will no longer open at login";
+  t.login_failed = "I couldn't change the login item";
+
+  // --- notification-area icon and its menu -------------------------------------
+  t.tray_row_joiner = "  ·  ";
+  t.tray_server_open = " (";
+  t.tray_server_close = ")";
+  t.tray_row_backup = "Download now";
+  t.tray_row_folder = "Open its folder";
+  t.tray_running_line = "Backing up… {0} of {1}";
+  t.tray_backup_now = "Back up now";
+  t.tray_open_backups = "Open the backups folder";
+  t.tray_open_window = "Open the window…";
+  t.tray_quit = "Exit";
+  t.tray_cut_mark = "…";
+
   // --- SSH servers dialog ----------------------------------------------------
   t.servers_title = "SSH servers";
   t.servers_intro =

@@ -162,6 +162,51 @@ void fill_texts(Texts& t) {
       "ser de solo lectura. Para las bases de datos de un servidor Linux por SSH, pulse "
       "«Servidores SSH…».";
 
+  // --- window commands ---------------------------------------------------------
+  t.help_text =
+      "Escriba la dirección de su panel de Vantory y un token personal (en el panel: "
+      "Configuración › API › Generar token) y pulse Conectar: aparecen sus instancias. Marque "
+      "las que quiere respaldar.\n\n"
+      "Elija la carpeta donde guardarlos (cada instancia, en su subcarpeta), la frecuencia "
+      "(cada hora, cada 2, 3, 4, 6 o 12 horas, cada día o cada semana), la hora (cada 2 horas "
+      "desde las 03:00: 03:00, 05:00, 07:00…) y, si es semanal, el día. Si el equipo estaba "
+      "apagado o dormido a esa hora, el respaldo se hace al volver.\n\n"
+      "Con «Crear un respaldo nuevo», el panel hace uno en ese momento (con o sin los adjuntos) "
+      "y se baja; sin marcarla, se baja el último que ya tenga el panel (un token de solo "
+      "lectura basta). «Eliminar» quita los respaldos bajados hace más de los días elegidos (3 "
+      "por defecto); siempre se queda el último de cada instancia y solo se borra lo que bajó "
+      "esta app.\n\n"
+      "«Servidores SSH…» añade servidores Linux (Ubuntu, Debian…) con PostgreSQL: se entra con "
+      "una clave SSH o con una contraseña (que se guarda en el Llavero) y cada base de datos se "
+      "vuelca con pg_dump a su carpeta, con la misma secuencia. Archivo › Ver el historial "
+      "enseña lo que se bajó y lo que falló, y por qué.\n\n"
+      "Cerrar la ventana la esconde: sigue en la barra de menús (en Windows, junto al reloj), "
+      "con el próximo respaldo, cada instancia y «Respaldar ahora».";
+  t.about_text =
+      "Respaldos de Vantory es una demostración de Velmora Studio hecha con FLTK. La ventana, "
+      "su menú, los campos y el reloj se diseñaron en el diseñador del estudio; la lista se "
+      "dibuja en código; la API del panel se llama con curl en otro hilo, y el icono del área "
+      "de notificación se hace con la interfaz propia de cada sistema (Shell_NotifyIconW en "
+      "Windows).";
+  t.history_title = "Historial de los respaldos";
+  t.folder_chooser_title = "Carpeta para los respaldos";
+  t.login_on = "Se abrirá al iniciar sesión, ya en la barra";
+  t.login_off = "Ya no se abrirá al iniciar sesión";
+  t.login_failed = "No he podido cambiar el inicio de sesión";
+
+  // --- notification-area icon and its menu -------------------------------------
+  t.tray_row_joiner = "  ·  ";
+  t.tray_server_open = " (";
+  t.tray_server_close = ")";
+  t.tray_row_backup = "Bajar ahora";
+  t.tray_row_folder = "Abrir su carpeta";
+  t.tray_running_line = "Respaldando… {0} de {1}";
+  t.tray_backup_now = "Respaldar ahora";
+  t.tray_open_backups = "Abrir la carpeta de respaldos";
+  t.tray_open_window = "Abrir la ventana…";
+  t.tray_quit = "Salir";
+  t.tray_cut_mark = "…";
+
   // --- SSH servers dialog ----------------------------------------------------
   t.servers_title = "Servidores SSH";
   t.servers_intro =
