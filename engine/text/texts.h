@@ -81,7 +81,6 @@ struct Texts {
   std::string lock_not_taken;         // {0}: lock file, {1}: why; the program goes on
   std::string lock_other_owner;       // why: the lock file belongs to another user
   std::string lock_not_file;          // why: the lock path is a link, folder or the like
-  std::string mode_not_built;         // console line of a diagnostic mode not in this build
 
   // --- main window: state, listings, runs ------------------------------------
   std::string button_close;          // the button of a message box

@@ -103,7 +103,6 @@ void fill_texts(Texts& t) {
       "The single-instance lock {0} cannot be taken ({1}); going on as the only copy.";
   t.lock_other_owner = "it belongs to another user";
   t.lock_not_file = "it is not a regular file";
-  t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
 
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Close";

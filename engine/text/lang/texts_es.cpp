@@ -103,7 +103,6 @@ void fill_texts(Texts& t) {
       "No se puede tomar el bloqueo de instancia única {0} ({1}); el programa sigue como si fuera la única copia.";
   t.lock_other_owner = "pertenece a otro usuario";
   t.lock_not_file = "no es un archivo normal";
-  t.mode_not_built = "{0}: este modo todavía no está construido en esta versión";
 
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Cerrar";
