@@ -13,9 +13,6 @@
 #include "engine/text/texts.h"
 #include "ssh/rig.h"
 #include "support/file_text.h"
-#include "support/temp_folder.h"
-#include "ui/child.h"
-#include "ui/x_support.h"
 
 namespace fs = std::filesystem;
 
@@ -34,34 +31,23 @@ TEST(QuitDuringADump, EndsSshAndPgDumpRemovesThePartialFileAndSaves) {
   } stop{rig};
   ASSERT_TRUE(rig.create_database(kDatabase, 3000000));
 
-  uitest::PrivateX x;
-  ASSERT_TRUE(x.ok());
-  TempFolder home{"home"}, data{"data"}, backups{"backups"};
-  write_text(data.file("settings.tsv"),
-             "folder\t" + backups.path() + "\nnext\t" + std::to_string(rv::now() + 86400) +
-                 "\nserver\t1\trig\t127.0.0.1\t" + std::to_string(rig.port) + "\t" + rig.user +
-                 "\t0\t" + rig.key_file + "\n");
-  std::vector<std::string> env = uitest::child_env(home.path(), x.name());
-  uitest::set_var(env, "QEL_VXQBK_CONFIG", data.path());
-  uitest::Running program(uitest::executable(rv::texts().lang), env);
-  const Window window = quit::main_window(x.display(), rv::texts().design_title);
-  ASSERT_NE(window, 0u) << program.err();
+  quit::Sandbox s;
+  ASSERT_TRUE(s.x.ok());
+  ASSERT_TRUE(s.start("folder\t" + s.backups.path() + "\nnext\t" +
+                      std::to_string(rv::now() + 86400) + "\nserver\t1\trig\t127.0.0.1\t" +
+                      std::to_string(rig.port) + "\t" + rig.user + "\t0\t" + rig.key_file + "\n"));
   // The server's databases listed at load, then "Respaldar ahora".
-  ASSERT_TRUE(desk::wait_for(
-      [&] {
-        return read_text(data.file("settings.tsv")).find(std::string("\t") + kDatabase + "\t") !=
-               std::string::npos;
-      },
-      30))
-      << read_text(data.file("settings.tsv"));
-  quit::click_backup_now(x.display(), window);
+  ASSERT_TRUE(desk::wait_for([&] { return s.settings_hold(std::string("\t") + kDatabase + "\t"); },
+                             30))
+      << read_text(s.data.file("settings.tsv"));
+  quit::click_backup_now(s.x.display(), s.window);
 
-  const std::string folder = backups.file(std::string("rig/") + kDatabase);
+  const std::string folder = s.backups.file(std::string("rig/") + kDatabase);
   std::string part;
   long ssh = 0;
   ASSERT_TRUE(desk::wait_for(
       [&] {
-        ssh = quit::child_named(program.pid(), "ssh");
+        ssh = quit::child_named(s.program->pid(), "ssh");
         if (!ssh || !fs::is_directory(folder)) return false;
         for (const auto& entry : fs::directory_iterator(folder))
           if (entry.path().extension() == ".part" && fs::file_size(entry.path()) > 0)
@@ -69,17 +55,12 @@ TEST(QuitDuringADump, EndsSshAndPgDumpRemovesThePartialFileAndSaves) {
         return !part.empty();
       },
       30))
-      << program.err();
+      << s.program->err();
   ASSERT_TRUE(quit::any_command_with({"pg_dump", kDatabase}));
 
   const auto before = fs::file_time_type::clock::now();
-  ASSERT_TRUE(quit::pick_exit(x.display(), window));
-  EXPECT_EQ(program.wait(20), 0) << program.err();
-  EXPECT_FALSE(quit::running(ssh));
-  EXPECT_TRUE(quit::running_children(program.pid()).empty());
-  EXPECT_FALSE(fs::exists(part));
-  EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_GE(fs::last_write_time(data.file("settings.tsv")) + std::chrono::seconds(1), before);
+  ASSERT_TRUE(quit::pick_exit(s.x.display(), s.window));
+  quit::expect_clean_end(s, ssh, part, folder, before);
   // The server's side stops too once its client has gone.
   EXPECT_TRUE(desk::wait_for([&] { return !quit::any_command_with({"pg_dump", kDatabase}); }, 15));
 }

@@ -5,14 +5,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/desktop_driver.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "support/file_text.h"
 #include "support/processes.h"
+#include "support/temp_folder.h"
+#include "ui/child.h"
 #include "ui/x_support.h"
 
 namespace quit {
@@ -66,6 +70,42 @@ inline void click_backup_now(Display* d, Window window) {
   const desk::Place w = desk::place(d, window);
   desk::pointer_to(d, w.x + 991, w.y + 132);
   desk::click(d, 1);
+}
+
+// The real executable of this build on a private display of its own, with a sandboxed
+// data folder holding the given settings.tsv.
+struct Sandbox {
+  uitest::PrivateX x;
+  TempFolder home{"home"}, data{"data"}, backups{"backups"};
+  std::unique_ptr<uitest::Running> program;
+  Window window = 0;
+
+  // Starts the program; false when its window did not show.
+  bool start(const std::string& settings) {
+    write_text(data.file("settings.tsv"), settings);
+    std::vector<std::string> env = uitest::child_env(home.path(), x.name());
+    uitest::set_var(env, "QEL_VXQBK_CONFIG", data.path());
+    program = std::make_unique<uitest::Running>(uitest::executable(rv::texts().lang), env);
+    window = main_window(x.display(), rv::texts().design_title);
+    return window != 0;
+  }
+  bool settings_hold(const std::string& text) const {
+    return read_text(data.file("settings.tsv")).find(text) != std::string::npos;
+  }
+};
+
+// What a quit during a job leaves: status 0, the child gone and no other, no partial
+// file and nothing else in the job's folder, settings.tsv written since `before`.
+inline void expect_clean_end(Sandbox& s, long child, const std::string& part,
+                             const std::string& folder,
+                             std::filesystem::file_time_type before) {
+  EXPECT_EQ(s.program->wait(20), 0) << s.program->err();
+  EXPECT_FALSE(running(child));
+  EXPECT_TRUE(running_children(s.program->pid()).empty());
+  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_GE(std::filesystem::last_write_time(s.data.file("settings.tsv")) + std::chrono::seconds(1),
+            before);
 }
 
 // "Archivo" (File) opened with a click at the left of the window's menu bar, then a

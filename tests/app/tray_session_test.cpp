@@ -349,8 +349,16 @@ TEST_F(TraySession, WithoutATrayHostMinimizeIconizesAndTheCloseBoxQuits) {
   ASSERT_TRUE(window_shown());
   EXPECT_EQ(wm_state(d, main_window()), 1);
 
-  // "Minimizar": the window goes to the task bar as an ordinary minimized window.
+  // Escape in the window never closes it (without an icon closing would quit).
   const Place w = place(d, main_window());
+  pointer_to(d, w.x + 550, w.y + 600);
+  click(d, 1);
+  key(d, XK_Escape);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(program->alive());
+  EXPECT_TRUE(window_shown());
+
+  // "Minimizar": the window goes to the task bar as an ordinary minimized window.
   pointer_to(d, w.x + 991, w.y + 172);
   click(d, 1);
   ASSERT_TRUE(wait_for([&] { return wm_state(d, main_window()) == 3; }, 10));
