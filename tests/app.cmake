@@ -7,9 +7,6 @@ set(APP_X_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/app/x_properties.cpp
 tidewell_test(app_list display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/list_view_test.cpp ${APP_X_SUPPORT}
   LINK tidewell_app)
-tidewell_test(app_window display
+tidewell_test(app_window display RUNS_PROGRAM
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/window_identity_test.cpp ${APP_X_SUPPORT}
   LINK tidewell_app)
-foreach(lang es en)
-  add_dependencies(app_window_${lang} Tidewell Tidewell-en)
-endforeach()

@@ -8,27 +8,18 @@ tidewell_test(form1_commands display
   SOURCES app/form1_commands_test.cpp ${FORM1_UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 120)
-tidewell_test(tray_session display
+tidewell_test(tray_session display RUNS_PROGRAM
   SOURCES app/tray_session_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 300)
-foreach(lang es en)
-  add_dependencies(tray_session_${lang} Tidewell Tidewell-en)
-endforeach()
-tidewell_test(quit_download display
+tidewell_test(quit_download display RUNS_PROGRAM
   SOURCES app/quit_download_test.cpp app/desktop_driver.cpp panel/fake_panel.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 120)
-foreach(lang es en)
-  add_dependencies(quit_download_${lang} Tidewell Tidewell-en)
-endforeach()
-tidewell_test(quit_dump rig
+tidewell_test(quit_dump rig RUNS_PROGRAM
   SOURCES app/quit_dump_test.cpp app/desktop_driver.cpp ssh/rig.cpp ssh/support.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)
-foreach(lang es en)
-  add_dependencies(quit_dump_${lang} Tidewell Tidewell-en)
-endforeach()

@@ -6,19 +6,13 @@ set(FORM1_UI_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
 tidewell_test(form1_history unit
   SOURCES app/form1_history_test.cpp
   LINK tidewell_app)
-tidewell_test(form1_logic display
+tidewell_test(form1_logic display RUNS_PROGRAM
   SOURCES app/form1_state_test.cpp app/form1_run_test.cpp app/form1_already_open_test.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 120)
-foreach(lang es en)
-  add_dependencies(form1_logic_${lang} Tidewell Tidewell-en)
-endforeach()
-tidewell_test(form1_e2e rig
+tidewell_test(form1_e2e rig RUNS_PROGRAM
   SOURCES app/form1_e2e_test.cpp panel/fake_panel.cpp ssh/rig.cpp ssh/rig_environment.cpp ssh/support.cpp
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 600)
-foreach(lang es en)
-  add_dependencies(form1_e2e_${lang} Tidewell Tidewell-en)
-endforeach()

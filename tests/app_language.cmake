@@ -1,18 +1,14 @@
 # The language choice and the relaunch into the sibling build. The unit suite runs the
 # built executables too, as the askpass program, so nothing is shown; the window suite
 # drives the language menu in-process and starts the executables on private displays.
-tidewell_test(app_language unit
+tidewell_test(app_language unit RUNS_PROGRAM
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/language_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp
   LINK tidewell_app)
-tidewell_test(app_language_ui display
+tidewell_test(app_language_ui display RUNS_PROGRAM
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/language_menu_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/app/language_start_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp
   LINK tidewell_app
   PROPERTIES TIMEOUT 180)
-foreach(lang es en)
-  add_dependencies(app_language_${lang} Tidewell Tidewell-en)
-  add_dependencies(app_language_ui_${lang} Tidewell Tidewell-en)
-endforeach()

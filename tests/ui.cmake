@@ -9,11 +9,8 @@ tidewell_test(ui_toolkit display
 tidewell_test(ui_design display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/design_test.cpp ${UI_SUPPORT}
   LINK tidewell_forms)
-tidewell_test(ui_startup display
+tidewell_test(ui_startup display RUNS_PROGRAM
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/startup_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/hand_back_test.cpp ${UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 180)
-foreach(lang es en)
-  add_dependencies(ui_startup_${lang} Tidewell Tidewell-en)
-endforeach()
