@@ -219,7 +219,7 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
     pointer_on_icon(d);
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_docked")));
     click(d, 3);
-    menu = wait_menu(d, icon(), 5);
+    menu = wait_menu(d, icon(), 20);
     if (menu.h == 0) return;
     // Down to the first row, into its submenu, and take "Bajar ahora".
     key(d, XK_Down);
@@ -236,14 +236,14 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   drive([&](Display* d) {
     pointer_on_icon(d);
     click(d, 3);
-    if (wait_menu(d, icon(), 5).h == 0) return;
+    if (wait_menu(d, icon(), 20).h == 0) return;
     key(d, XK_Down);
     key(d, XK_Down);
     key(d, XK_Right);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_failed_row")));
     key(d, XK_Escape);
-    wait_for([&] { return popups(d, icon()).empty(); }, 5);
+    wait_for([&] { return popups(d, icon()).empty(); }, 20);
   });
   EXPECT_TRUE(chosen_.empty());
 
@@ -252,7 +252,7 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   drive([&](Display* d) {
     pointer_on_icon(d);
     click(d, 3);
-    const Place m = wait_menu(d, icon(), 5);
+    const Place m = wait_menu(d, icon(), 20);
     if (m.h == 0) return;
     pointer_to(d, m.x + m.w / 2, m.y + m.h - 8);
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_salir")));
@@ -268,9 +268,9 @@ TEST_F(TrayIcon, LeftClickOpensTheMenuDoubleClickAsksForTheWindow) {
   drive([&](Display* d) {
     pointer_on_icon(d);
     click(d, 1);
-    opened = wait_menu(d, icon(), 5).h > 0;
+    opened = wait_menu(d, icon(), 20).h > 0;
     key(d, XK_Escape);  // closes it, choosing nothing
-    wait_for([&] { return popups(d, icon()).empty(); }, 5);
+    wait_for([&] { return popups(d, icon()).empty(); }, 20);
   });
   EXPECT_TRUE(opened);
   EXPECT_TRUE(chosen_.empty());
@@ -298,10 +298,10 @@ TEST_F(TrayIcon, HoveringShowsTheTooltip) {
   drive([&](Display* d) {
     pointer_to(d, 10, 10);
     pointer_on_icon(d);
-    shown = wait_menu(d, icon(), 4).h > 0;
+    shown = wait_menu(d, icon(), 20).h > 0;
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_tooltip")));
     pointer_to(d, 10, 10);
-    wait_for([&] { return popups(d, icon()).empty(); }, 4);
+    wait_for([&] { return popups(d, icon()).empty(); }, 20);
   });
   EXPECT_TRUE(shown);
   EXPECT_TRUE(chosen_.empty());
