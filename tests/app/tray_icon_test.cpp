@@ -163,6 +163,29 @@ class TrayIcon : public testing::Test {
     pointer_to(d, p.x + p.w / 2, p.y + p.h / 2);
   }
 
+  // Clicks the icon until its menu opens (at most three tries, each after the icon has
+  // stayed put for a moment): a tray host still laying out its icons, or a loaded
+  // machine, can lose a click. The tries lie seconds apart, never a double click.
+  Place open_menu(Display* d, int button) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Place last = place(d, icon());
+      wait_for(
+          [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const Place now = place(d, icon());
+            const bool still = now.x == last.x && now.y == last.y && now.w == last.w;
+            last = now;
+            return still;
+          },
+          5);
+      pointer_on_icon(d);
+      click(d, button);
+      const Place menu = wait_menu(d, icon(), 8);
+      if (menu.h > 0) return menu;
+    }
+    return Place();
+  }
+
   static Place wait_menu(Display* d, Window icon, double seconds) {
     Place found;
     wait_for(
@@ -218,8 +241,7 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   drive([&](Display* d) {
     pointer_on_icon(d);
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_docked")));
-    click(d, 3);
-    menu = wait_menu(d, icon(), 20);
+    menu = open_menu(d, 3);
     if (menu.h == 0) return;
     // Down to the first row, into its submenu, and take "Bajar ahora".
     key(d, XK_Down);
@@ -234,9 +256,7 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   // The failed row's submenu: its two commands and the message, cut and greyed.
   chosen_.clear();
   drive([&](Display* d) {
-    pointer_on_icon(d);
-    click(d, 3);
-    if (wait_menu(d, icon(), 20).h == 0) return;
+    if (open_menu(d, 3).h == 0) return;
     key(d, XK_Down);
     key(d, XK_Down);
     key(d, XK_Right);
@@ -250,9 +270,7 @@ TEST_F(TrayIcon, RightClickOpensTheMenuAndAChoiceReachesTheHandler) {
   // A real click on the last item of the menu: "Salir".
   chosen_.clear();
   drive([&](Display* d) {
-    pointer_on_icon(d);
-    click(d, 3);
-    const Place m = wait_menu(d, icon(), 20);
+    const Place m = open_menu(d, 3);
     if (m.h == 0) return;
     pointer_to(d, m.x + m.w / 2, m.y + m.h - 8);
     ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_menu_salir")));
@@ -266,9 +284,7 @@ TEST_F(TrayIcon, LeftClickOpensTheMenuDoubleClickAsksForTheWindow) {
   rv::tray_set_menu(rv::tray_menu({}, false, 0, 0, 0, 0, 1000));
   bool opened = false;
   drive([&](Display* d) {
-    pointer_on_icon(d);
-    click(d, 1);
-    opened = wait_menu(d, icon(), 20).h > 0;
+    opened = open_menu(d, 1).h > 0;
     key(d, XK_Escape);  // closes it, choosing nothing
     wait_for([&] { return popups(d, icon()).empty(); }, 20);
   });
