@@ -38,7 +38,11 @@ Form1::Form1() {
   }
 }
 
-Form1::~Form1() { Fl::remove_idle(apply_incoming, this); }
+Form1::~Form1() {
+  Fl::remove_idle(apply_incoming, this);
+  // The dialog is a window of its own, not one of this window's children.
+  delete servers_window;
+}
 
 void Form1::form_create() {
   qel::set_ui_fonts();

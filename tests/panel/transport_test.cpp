@@ -268,6 +268,12 @@ TEST(PanelTransport, TwoRequestsAtOnce) {
 // An answer past the limit is not read on: curl is stopped, the listing fails as an
 // answer that cannot be read, and memory stays near the limit. Padding keeps the JSON
 // valid, so only its size is at fault; the panel offers half a gigabyte of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kHugeAnswerPeakMiB = 400;  // AddressSanitizer's shadow memory and quarantine
+#else
+constexpr long kHugeAnswerPeakMiB = 200;
+#endif
+
 TEST(PanelTransport, HugeAnswerIsRefusedWithinBoundedMemory) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/",
@@ -281,7 +287,7 @@ TEST(PanelTransport, HugeAnswerIsRefusedWithinBoundedMemory) {
   EXPECT_TRUE(ev.rows.empty());
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss / 1024, 200) << "MiB at the peak";
+  EXPECT_LT(usage.ru_maxrss / 1024, kHugeAnswerPeakMiB) << "MiB at the peak";
   EXPECT_LT(seconds, 20.0);
 }
 
