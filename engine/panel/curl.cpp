@@ -39,8 +39,7 @@ std::string curl_config(const Request& r) {
   return c;
 }
 
-int32_t run_curl(const std::string& config, std::string& out, const std::string& output_path) {
-  out.clear();
+CurlRun run_curl(const std::string& config, const std::string& output_path) {
   platform::Child curl;
   curl.argv = {"curl", "-K", "-"};
   curl.input = config;
@@ -54,19 +53,19 @@ int32_t run_curl(const std::string& config, std::string& out, const std::string&
   }
   curl.capture_limit = kAnswerLimit;
   platform::ChildResult done = platform::run_child(curl);
-  if (!done.refused.empty()) return kCurlFileRefused;
-  if (!done.started) return kCurlNotStarted;
-  if (done.over_limit) return kCurlAnswerTooLarge;
-  out = std::move(output_path.empty() ? done.out : done.err);
-  return done.exit_code < 0 ? 1 : done.exit_code;
+  CurlRun run;
+  if (!done.refused.empty()) {
+    run.exit_code = kCurlFileRefused;
+  } else if (done.started) {
+    run.exit_code = done.exit_code < 0 ? 1 : done.exit_code;
+    run.too_large = done.over_limit;
+    if (!run.too_large) run.out = std::move(output_path.empty() ? done.out : done.err);
+  }
+  return run;
 }
 
 Response parse_curl_output(const std::string& text, int32_t exit_code) {
   Response r;
-  if (exit_code == kCurlAnswerTooLarge) {
-    r.status = 200;
-    return r;
-  }
   const size_t lf = text.rfind('\n');
   const std::string status_text = trim(lf == std::string::npos ? text : text.substr(lf + 1));
   if (lf != std::string::npos) r.body = text.substr(0, lf);
@@ -96,10 +95,17 @@ Response parse_curl_output(const std::string& text, int32_t exit_code) {
   return r;
 }
 
+Response read_curl_run(const CurlRun& run) {
+  if (run.too_large) {
+    Response r;
+    r.status = 200;
+    return r;
+  }
+  return parse_curl_output(run.out, run.exit_code);
+}
+
 Response perform_request(const Request& request) {
-  std::string out;
-  const int32_t code = run_curl(curl_config(request), out);
-  return parse_curl_output(out, code);
+  return read_curl_run(run_curl(curl_config(request)));
 }
 
 }  // namespace rv

@@ -38,25 +38,32 @@ std::string curl_config(const Request& request);
 // what would exhaust memory. A longer answer is not read on; curl is stopped.
 constexpr size_t kAnswerLimit = size_t{64} << 20;
 
-// run_curl's results beside curl's own exit codes.
-constexpr int32_t kCurlNotStarted = -1;       // curl cannot be started
-constexpr int32_t kCurlFileRefused = -2;      // the download's file could not be created
-constexpr int32_t kCurlAnswerTooLarge = -3;   // more than kAnswerLimit came; curl was stopped
+// run_curl's exit codes beside curl's own.
+constexpr int32_t kCurlNotStarted = -1;   // curl cannot be started
+constexpr int32_t kCurlFileRefused = -2;  // the download's file could not be created
+
+// One run of curl.
+struct CurlRun {
+  int32_t exit_code = kCurlNotStarted;  // curl's exit code or one of the codes above
+  bool too_large = false;               // more than kAnswerLimit came; curl was stopped
+  std::string out;                      // what curl wrote (empty when too large)
+};
 
 // Runs curl with the configuration on its standard input. Without an output path, `out`
 // receives its standard output and standard error together, in the order written; with
 // one, standard output goes into that file (created anew, mode 0600, never through a
-// link) and `out` receives standard error. Returns curl's exit code or one of the codes
-// above (`out` then empty).
-int32_t run_curl(const std::string& config, std::string& out,
-                 const std::string& output_path = "");
+// link) and `out` receives standard error.
+CurlRun run_curl(const std::string& config, const std::string& output_path = "");
 
-// Splits curl's combined output into body, HTTP status and error text. An answer too
-// large to read reads as a 200 whose body cannot be understood (empty), so that every
-// request reports it as an answer it cannot read.
+// Splits curl's combined output into body, HTTP status and error text.
 Response parse_curl_output(const std::string& text, int32_t exit_code);
 
-// curl_config, run_curl and parse_curl_output in a row.
+// parse_curl_output of a run. An answer too large to read reads as a 200 whose body
+// cannot be understood (empty), so that every request reports it as an answer it
+// cannot read.
+Response read_curl_run(const CurlRun& run);
+
+// curl_config, run_curl and read_curl_run in a row.
 Response perform_request(const Request& request);
 
 }  // namespace rv

@@ -100,6 +100,7 @@ TEST(CurlOutput, Readings) {
       {"curl: (6) Could not resolve host: panel.invalid\n000", 6, 0,
        "curl: (6) Could not resolve host: panel.invalid", "Could not resolve host: panel.invalid"},
       {"[]\n200", -1, -1, "[]", no_curl},
+      {"[]\n200", -3, -1, "[]", no_curl},  // every negative code, whatever run_curl adds
       {"200", 0, 200, "", ""},
       {"", 0, 0, "", unreadable},
       {"\n201abc", 0, 201, "", ""},

@@ -17,6 +17,7 @@
 #include "engine/panel/panel.h"
 #include "engine/runner.h"
 #include "engine/store/files.h"
+#include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "fake_panel.h"
 #include "platform/process.h"
@@ -176,16 +177,15 @@ TEST(PanelTransport, NobodyListening) {
 TEST(PanelTransport, CurlNotOnPath) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
-  std::string out = "old";
-  int32_t code = 0;
+  rv::CurlRun run;
   rv::Ev ev;
   {
     ScopedEnv path("PATH", fake::temp_folder("no-curl"));
-    code = rv::run_curl("url = \"" + panel.http() + "/api/instances/\"\n", out);
+    run = rv::run_curl("url = \"" + panel.http() + "/api/instances/\"\n");
     ev = rv::list_instances(panel.http(), fake::kToken);
   }
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(ev.text, spanish() ? "No encuentro curl" : "curl not found");
   EXPECT_TRUE(panel.requests().empty());
 }
@@ -365,17 +365,17 @@ TEST(PanelTransport, DownloadFileIsCreatedAnew) {
   get.path = "/api/backups/9/download/";
   get.output = part;
   get.max_time = 0;
-  std::string out;
-  EXPECT_EQ(rv::run_curl(rv::curl_config(get), out, part), 0);
-  EXPECT_EQ(out, "\n200");  // the status alone, on standard error
+  rv::CurlRun run = rv::run_curl(rv::curl_config(get), part);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "\n200");  // the status alone, on standard error
   EXPECT_EQ(rv::file_size(part), 100);
   EXPECT_EQ(mode_of(part), 0600);
   EXPECT_EQ(read_text(victim), "keep me");
 
   const size_t requests = panel.requests().size();
-  EXPECT_EQ(rv::run_curl(rv::curl_config(get), out, root + "/missing/a.zip.part"),
-            rv::kCurlFileRefused);
-  EXPECT_EQ(out, "");
+  run = rv::run_curl(rv::curl_config(get), root + "/missing/a.zip.part");
+  EXPECT_EQ(run.exit_code, rv::kCurlFileRefused);
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(panel.requests().size(), requests);
 }
 
