@@ -10,6 +10,9 @@ namespace rv::platform {
 
 // The size in bytes of what the path names, or -1 when it cannot be examined.
 int64_t file_size(const std::string& path);
+// The size in bytes when the path itself is a regular file (a link is not looked
+// through), else -1.
+int64_t regular_file_size(const std::string& path);
 // Creates one folder, for its owner alone (0700); true when it exists afterwards (made
 // now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);

@@ -25,6 +25,12 @@ int64_t file_size(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t regular_file_size(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
 bool make_folder(const std::string& path) {
   // Backups and secrets live below the folders the program makes: only their owner
   // may look in. A folder that exists already keeps its mode.

@@ -12,6 +12,7 @@
 #include "engine/text/json.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/file_system.h"
 
 namespace rv {
 namespace {
@@ -109,12 +110,12 @@ void emit_found(const Emit& emit, const Job& job, const Backup& b) {
 
 // The copy of a backup of `size` bytes already stored at `path` or under one of the
 // numbered names a download of that name may have taken; "" when there is none or the
-// panel gave no size.
+// panel gave no size. Only a regular file counts: a link there may point anywhere.
 std::string stored_copy(const std::string& path, int64_t size) {
   if (size < 1) return "";
   for (int n = 1; n <= kFinalNames; ++n) {
     const std::string name = numbered_name(path, n);
-    if (file_size(name) == size) return name;
+    if (platform::regular_file_size(name) == size) return name;
   }
   return "";
 }
@@ -130,14 +131,13 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
   get.output = part;
   get.max_time = 0;
   // run_curl directly rather than perform_request: the download also needs curl's exit
-  // code, to tell a body cut short from a whole one when the panel gave no size.
-  std::string output;
-  const int32_t exit_code = run_curl(curl_config(get), output, part);
-  if (exit_code == kCurlFileRefused) {
+  // code, since a body cut short after a 200 may still have the listed size.
+  const CurlRun run = run_curl(curl_config(get), part);
+  if (run.exit_code == kCurlFileRefused) {
     emit_error(emit, job, format(texts().job_cannot_save, {path}));
     return;
   }
-  Response r = parse_curl_output(output, exit_code);
+  Response r = read_curl_run(run);
 
   if (r.status != 200) {
     // The panel's error answer went into the partial file; read it back for its detail.
@@ -154,13 +154,13 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
                       {size_text(got < 0 ? 0 : got), size_text(b.file_size)}));
     return;
   }
-  if (b.file_size < 1 && exit_code != 0) {
-    // curl ended the transfer early (connection dropped, too slow) after a 200: the
-    // body went only partly into the file, and there is no size to notice it by. Its
-    // last line holds the reason, which parse_curl_output reads as for a missing status.
+  if (run.exit_code != 0 || run.too_large) {
+    // curl ended the transfer early (connection dropped, too slow) after a 200: what is
+    // in the file is not the whole body, whatever its size. curl's last line holds the
+    // reason, which parse_curl_output reads as for a missing status.
     remove_file(part);
     r.status = 0;
-    r.error = parse_curl_output(r.body + "\n", exit_code).error;
+    r.error = parse_curl_output(r.body + "\n", run.exit_code).error;
     emit_error(emit, job, panel_error_text(r, false));
     return;
   }

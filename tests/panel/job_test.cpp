@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,7 +19,9 @@
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "fake_panel.h"
+#include "platform/file_system.h"
 #include "support/build_language.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -457,6 +460,98 @@ TEST_F(PanelJob, UnknownSizeAcceptsAnyLengthButNotACutBody) {
                                              "Can't connect to the panel: "), 0), 0u) << got[3];
   EXPECT_NE(got[3].find("transfer closed"), std::string::npos) << got[3];
   EXPECT_TRUE(files().empty());
+}
+
+// The panel's listing gives the size, the download promises more and closes early: the
+// file has the listed size but is cut short. It is no backup: the older copy stays, no
+// partial file is left and the next run downloads again.
+TEST_F(PanelJob, BodyCutShortFailsAlsoAtTheListedSize) {
+  fs::create_directories(at("acme"));
+  std::ofstream(at("acme/acme_24.zip")) << "older";
+  panel.set(Script()
+                .on("GET /api/backups/?instance=acme",
+                    {fake::json(200, one_backup("acme", "acme_24.zip", 1000))})
+                .on("GET /api/backups/9/download/", {fake::file(1000, "\"length\": 2048")}));
+  const std::string failed =
+      "update 7 " + es_en("No se puede conectar con el panel: ", "Can't connect to the panel: ");
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const Lines got = run();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[2], "update 4");
+    EXPECT_EQ(got[3].rfind(failed, 0), 0u) << got[3];
+    EXPECT_NE(got[3].find("transfer closed with 1048 bytes remaining"), std::string::npos)
+        << got[3];
+    EXPECT_EQ(files(), Lines{"acme/acme_24.zip 5"});
+    EXPECT_EQ(panel.request_lines().back(), "GET /api/backups/9/download/");
+  }
+}
+
+// Only a regular file counts as a stored copy: a link at one of the names a copy may
+// have, pointing at a file of the listed size or at nothing, is passed over, the
+// download takes a free name and nothing is written through the link.
+TEST_F(PanelJob, ALinkIsNoStoredCopy) {
+  const std::string elsewhere = fake::temp_folder("elsewhere");
+  const std::string same_size = elsewhere + "/same_size.zip";
+  std::ofstream(same_size) << std::string(2048, 'x');
+  struct Case {
+    std::string link, target, stored;
+  } cases[] = {
+      {"acme_24.zip", same_size, "acme_24-2.zip"},
+      {"acme_24-2.zip", same_size, "acme_24.zip"},
+      {"acme_24.zip", elsewhere + "/missing.zip", "acme_24-2.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link + " -> " + c.target);
+    fs::remove_all(at("acme"));
+    fs::create_directories(at("acme"));
+    fs::create_symlink(c.target, at("acme/" + c.link));
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+                  .on("GET /api/backups/9/download/", {fake::file(2048)}));
+    EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
+                            "stored 5 " + at("acme/" + c.stored) + " 2048", "finished"}));
+    EXPECT_TRUE(fs::is_symlink(at("acme/" + c.link)));
+    EXPECT_EQ(fs::read_symlink(at("acme/" + c.link)), c.target);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at("acme/" + c.stored))));
+    EXPECT_FALSE(rv::file_exists(at("acme/acme_24.zip.part")));
+    EXPECT_FALSE(rv::file_exists(elsewhere + "/missing.zip"));
+    std::string kept;
+    ASSERT_TRUE(rv::read_file(same_size, kept));
+    EXPECT_EQ(kept, std::string(2048, 'x'));
+  }
+}
+
+// The download's request, as the job hands it to curl, sets no overall time limit, only
+// the slow-transfer abort, while the API requests keep theirs. A stand-in for curl on
+// PATH keeps each configuration it is given and hands it on to the real curl.
+TEST_F(PanelJob, DownloadHasNoTimeLimit) {
+  const std::string bin = fake::temp_folder("curl-recorder");
+  const std::string path = std::getenv("PATH");
+  std::ofstream(bin + "/curl") << "#!/bin/sh\n"
+                               << "config=$(mktemp \"$0.config.XXXXXX\")\n"
+                               << "cat > \"$config\"\n"
+                               << "PATH=" << fake::quoted(path)
+                               << " exec curl \"$@\" < \"$config\"\n";
+  fs::permissions(bin + "/curl", fs::perms::owner_all);
+  panel.set(Script()
+                .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+                .on("GET /api/backups/9/download/", {fake::file(2048)}));
+  {
+    ScopedEnv recorder("PATH", bin + ":" + path);
+    EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
+                            "stored 5 " + at("acme/acme_24.zip") + " 2048", "finished"}));
+  }
+  std::string listing, download;
+  for (const std::string& name : rv::platform::folder_entries(bin)) {
+    std::string config;
+    if (name == "curl" || !rv::read_file(bin + "/" + name, config)) continue;
+    if (config.find("/api/backups/?instance=acme\"\n") != std::string::npos) listing = config;
+    if (config.find("/api/backups/9/download/\"\n") != std::string::npos) download = config;
+  }
+  EXPECT_NE(listing.find("\nmax-time = 60\n"), std::string::npos) << listing;
+  EXPECT_NE(download.find("\nspeed-limit = 1\nspeed-time = 300\n"), std::string::npos) << download;
+  EXPECT_EQ(download.find("max-time"), std::string::npos) << download;
 }
 
 TEST_F(PanelJob, RefusedDownloadShowsTheDetail) {
