@@ -208,7 +208,11 @@ TEST(PanelTransport, NameThatDoesNotResolve) {
   const int code = run_child(
       {"unshare", "--net", self, "--gtest_filter=PanelTransport.NameThatDoesNotResolve"}, &text,
       env);
-  if (text.find("unshare failed") != std::string::npos) GTEST_SKIP() << text;
+  // Root may always make a network namespace; another user needs user namespaces, which
+  // a sandbox may deny. Only then is there nothing to check.
+  if (geteuid() != 0 && text.find("unshare failed") != std::string::npos)
+    GTEST_SKIP() << "no empty network namespace for a user other than root (" << rv::trim(text)
+                 << "), so the lookup is not tried";
   EXPECT_EQ(code, 0) << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }
