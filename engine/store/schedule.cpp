@@ -62,12 +62,12 @@ int64_t next_run(int64_t t, int32_t every, int32_t hour, int32_t wday) {
     const int64_t r = platform::make_local(candidate);
     std::tm lt{};
     const bool converted = platform::local_tm(r, lt);
-    // A daily or weekly slot at an hour a spring-forward change skips would otherwise
-    // be lost for the day (the conversion lands an hour off, which fails the hour
-    // test): it runs at the first time that exists after it.
+    // A slot at an hour a spring-forward change skips would otherwise be lost (the
+    // conversion lands an hour off, which fails the hour test): it runs at the first
+    // time that exists after it.
     const int64_t want = wall_minutes(base) + i * 60LL;
-    if (step == 24 && (!converted || wall_minutes(lt) != want)) {
-      const bool on_hour = floor_mod(floor_div(want, 60) - hour, 24) == 0;
+    if (!converted || wall_minutes(lt) != want) {
+      const bool on_hour = floor_mod(floor_div(want, 60) - hour, 24) % step == 0;
       // Monday = 0; 1970-01-01 was a Thursday.
       const bool on_weekday = every != 168 || floor_mod(floor_div(want, 24 * 60) + 3, 7) == wday;
       if (on_hour && on_weekday) {

@@ -16,8 +16,8 @@ int every_index(int32_t every);
 // The first slot strictly after t: minute 0 of a local hour h with (h - hour) mod 24
 // divisible by the step (every, within 1..24), and for every == 168 also on weekday
 // wday (Monday = 0). Local hours are stepped through, so daylight-saving changes are
-// honoured; a daily or weekly slot whose hour a spring-forward change skips runs at the
-// first time that exists after it. t + 86400 when no slot lies within 192 hours.
+// honoured; a slot whose hour a spring-forward change skips runs at the first time
+// that exists after it. t + 86400 when no slot lies within 192 hours.
 int64_t next_run(int64_t t, int32_t every, int32_t hour, int32_t wday);
 
 }  // namespace rv

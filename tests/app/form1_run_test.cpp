@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/hand_back.h"
+#include "app/tray_menu.h"
 #include "engine/panel/panel.h"
 #include "engine/store/files.h"
 #include "engine/store/row_folders.h"
@@ -282,6 +283,36 @@ TEST_F(Form1Test, StartRunTakesTheMarkedRowsOrOneRow) {
   EXPECT_EQ(f.rows[1].state, rv::queued);
   EXPECT_EQ(f.settings.next, next + 1);
   EXPECT_EQ(f.settings.last, last);
+}
+
+// Backing up one row, by the row's button or the tray's item, leaves the schedule alone,
+// the first row as well as the others.
+TEST_F(Form1Test, OneRowBackupLeavesNextAndLastAlone) {
+  const struct {
+    const char* name;
+    void (*start)(int row);
+  } ways[] = {
+      {"the row's button", [](int row) { on_list_click(1, row); }},
+      {"the tray's item", [](int row) { on_tray_command(rv::tray_row_backup + row); }},
+  };
+  const int32_t ids[] = {11, 12, 13};
+  for (const auto& way : ways) {
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(std::string(way.name) + ", row " + std::to_string(row));
+      Form1& f = open("folder\t/tmp/x\n" + three_rows());
+      f.token = "t";
+      const int64_t next = rv::now() + 12345, last = rv::now() - 777;
+      f.settings.next = next;
+      f.settings.last = last;
+      way.start(row);
+      EXPECT_TRUE(f.running);
+      EXPECT_EQ(f.run_rows, std::vector<int32_t>{ids[row]});
+      EXPECT_EQ(f.settings.next, next);
+      EXPECT_EQ(f.settings.last, last);
+      TearDown();
+      form = nullptr;
+    }
+  }
 }
 
 TEST_F(Form1Test, ApplyingARunsEvents) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/store/schedule.h"
+#include "engine/text/text.h"
 #include "platform/local_time.h"
 #include "support/local_clock.h"
 #include "support/scoped_env.h"
@@ -114,8 +115,8 @@ TEST(Schedule, DaylightSavingDays) {
 }
 
 // A daily or weekly slot whose hour a spring-forward change skips runs at the first
-// time that exists after it (03:00), so that day is not lost; the hours around it and
-// the slots of shorter steps keep their places.
+// time that exists after it (03:00), so that day is not lost; the hours around it keep
+// their places.
 TEST(Schedule, AMissingDailyOrWeeklyHourRunsAtTheFirstTimeAfterIt) {
   const struct {
     const char* tz;
@@ -146,9 +147,10 @@ TEST(Schedule, AMissingDailyOrWeeklyHourRunsAtTheFirstTimeAfterIt) {
         {eve_noon, 24, 1, 0, d + " 01:00"},       {eve_noon, 24, 3, 0, d + " 03:00"},
         {night, 24, 1, 0, next_day + " 01:00"},   {eve_noon, 168, 3, 6, d + " 03:00"},
         {local_at(2026, z.month, z.day - 2, 12, 0), 24, 2, 0, eve + " 02:00"},
-        // Shorter steps keep the computed grid: the skipped 02:00 is passed over.
-        {local_at(2026, z.month, z.day, 0, 30), 12, 2, 0, d + " 14:00"},
-        {local_at(2026, z.month, z.day, 0, 30), 2, 0, 0, d + " 04:00"},
+        // Shorter steps alike, also where the skipped 02:00 is a slot but not the anchor.
+        {local_at(2026, z.month, z.day, 0, 30), 12, 2, 0, d + " 03:00"},
+        {local_at(2026, z.month, z.day, 0, 30), 2, 0, 0, d + " 03:00"},
+        {jump, 2, 0, 0, d + " 04:00"},
         {night, 1, 0, 0, d + " 03:00"},
     };
     for (const Case& c : cases)
@@ -159,6 +161,43 @@ TEST(Schedule, AMissingDailyOrWeeklyHourRunsAtTheFirstTimeAfterIt) {
     const int64_t first = rv::next_run(eve_noon, 24, 2, 0);
     EXPECT_EQ(first, jump);
     EXPECT_EQ(rv::next_run(first, 24, 2, 0) - first, 23 * 3600);
+  }
+}
+
+// Sub-daily steps: the slot at the skipped 02:00 runs at 03:00, and every other slot
+// of the day stays on the grid of the anchor hour.
+TEST(Schedule, AMissingSubDailySlotRunsAtTheFirstTimeAfterIt) {
+  const struct {
+    const char* tz;
+    int month, day;  // a Sunday whose 02:00 to 03:00 does not exist
+  } zones[] = {{"Europe/Madrid", 3, 28}, {"America/New_York", 3, 14}};
+  const struct {
+    int32_t every;
+    const char* slots;  // "+" marks the next day
+  } steps[] = {
+      {1, "00:00 01:00 03:00 04:00"},    {2, "00:00 03:00 04:00 06:00"},
+      {3, "03:00 05:00 08:00 11:00"},    {4, "03:00 06:00 10:00 14:00"},
+      {6, "03:00 08:00 14:00 20:00"},    {8, "03:00 10:00 18:00 +02:00"},
+      {12, "03:00 14:00 +02:00 +14:00"},
+  };
+  for (const auto& z : zones) {
+    ScopedEnv tz("TZ", std::string(z.tz));
+    SCOPED_TRACE(z.tz);
+    for (const auto& step : steps) {
+      std::string want;
+      for (const std::string& slot : rv::split(step.slots, ' '))
+        want += (slot[0] == '+' ? std::to_string(z.day + 1) + " " + slot.substr(1)
+                                : std::to_string(z.day) + " " + slot) +
+                ";";
+      // Anchored at 02:00, from 23:00 the evening before.
+      int64_t t = local_at(2027, z.month, z.day - 1, 23, 0);
+      std::string seen;
+      for (int i = 0; i < 4; ++i) {
+        t = rv::next_run(t, step.every, 2, 0);
+        seen += when(t) + ";";
+      }
+      EXPECT_EQ(seen, want) << "every " << step.every;
+    }
   }
 }
 

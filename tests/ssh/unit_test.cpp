@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 
+#include "engine/environment_names.h"
 #include "engine/ssh/databases.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
@@ -15,6 +17,7 @@
 #include "engine/ssh/ssh_errors.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/process.h"
 #include "platform/wide_text.h"
 #include "ssh/support.h"
 
@@ -390,6 +393,29 @@ TEST(Askpass, RemovesItsOwnPasswordFileOnceRead) {
     EXPECT_EQ(askpass_output(other, &code), "kept\n");
     EXPECT_TRUE(rv::file_exists(other));
   }
+}
+
+// Started the way ssh starts its askpass program but without the password file's
+// variable, the test binary refuses at once instead of running its tests nested, where
+// a test that runs ssh would start it again. The filter keeps a nested run, should one
+// start, to one short test rather than this one again.
+TEST(Askpass, WithoutItsVariableRunsNoTests) {
+  ScopedEnv unset(rv::env::askpass, nullptr);
+  std::vector<std::string> env = rv::platform::environment();
+  rv::platform::set_env_entry(env, "SSH_ASKPASS", rv::exe_path());
+  rv::platform::set_env_entry(env, "SSH_ASKPASS_REQUIRE", "force");
+  rv::platform::set_env_entry(env, "DISPLAY", ":0");
+  rv::platform::set_env_entry(env, "GTEST_FILTER", "Askpass.AnswersWithThePasswordFile");
+  std::string out;
+  const auto start = std::chrono::steady_clock::now();
+  const int code = run_child({rv::exe_path(), "user@host password: "}, &out, env);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -1);
+  EXPECT_EQ(out.find("[=========="), std::string::npos) << out;
+  EXPECT_NE(out.find(rv::env::askpass), std::string::npos) << out;
+  EXPECT_LT(seconds, 10.0);
 }
 
 // What a crashed or killed run leaves (ssh-<seconds>-<number>.pw and .err) goes; the
