@@ -24,8 +24,8 @@
 
 Form1* main_form = nullptr;
 
-Form1::Form1() {
-  run_modes();
+Form1::Form1(const std::vector<Mode>& modes) {
+  run_modes(modes);
   if (!rv::single_instance()) {
     // Also on stderr: whoever started us from a terminal or a script sees it too.
     const rv::Texts& t = rv::texts();
