@@ -114,7 +114,7 @@ void Form1::apply_incoming(void* data) {
   while (!f->incoming.empty() && std::chrono::steady_clock::now() < until) {
     const std::unique_ptr<rv::Ev> ev = std::move(f->incoming.front());
     f->incoming.pop_front();
-    changed = f->apply_event(*ev) || changed;
+    changed = f->apply_result(*ev, false) || changed;
   }
   if (f->incoming.empty()) Fl::remove_idle(apply_incoming, f);
   if (changed) {

@@ -112,10 +112,9 @@ class Form1 : public FormDesign {
   // --- runs and results (form1_run.cpp) -------------------------------------------
   // row -1: every marked row, and the schedule moves; else that row alone.
   void start_run(int row);
-  // Applies one worker result on the main thread, then saves and refreshes.
-  void apply_result(const rv::Ev& ev);
-  // The same without the save and the refresh; true when they are due.
-  bool apply_event(const rv::Ev& ev);
+  // Applies one worker result on the main thread; true when it changed what is saved and
+  // shown, which is then saved and refreshed unless the caller does that once for a batch.
+  bool apply_result(const rv::Ev& ev, bool save_and_refresh = true);
   void prune();
   // 0 toggle the mark, 1 back up the row, 2 open the row's folder.
   void row_action(int action, int row);
@@ -196,7 +195,9 @@ class Form1 : public FormDesign {
   // The environment variables that turn the executable into ssh's askpass program or
   // into one of `modes`; the first one set runs and ends the process.
   void run_modes(const std::vector<Mode>& modes);
-  // Applies the received results in slices of the main loop's idle time.
+  // Applies the received results in slices of the main loop's idle time, with one save
+  // and one refresh per slice: a busy run posts many events a second, and saving after
+  // each would rewrite the settings file as often.
   static void apply_incoming(void* data);
   // The listing branch of apply_result.
   void apply_listing(const rv::Ev& ev);
