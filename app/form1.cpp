@@ -24,8 +24,8 @@
 
 Form1* main_form = nullptr;
 
-Form1::Form1() {
-  run_modes();
+Form1::Form1(const std::vector<Mode>& modes) {
+  run_modes(modes);
   if (!rv::single_instance()) {
     // Also on stderr: whoever started us from a terminal or a script sees it too.
     const rv::Texts& t = rv::texts();
@@ -114,7 +114,7 @@ void Form1::apply_incoming(void* data) {
   while (!f->incoming.empty() && std::chrono::steady_clock::now() < until) {
     const std::unique_ptr<rv::Ev> ev = std::move(f->incoming.front());
     f->incoming.pop_front();
-    changed = f->apply_event(*ev) || changed;
+    changed = f->apply_result(*ev, false) || changed;
   }
   if (f->incoming.empty()) Fl::remove_idle(apply_incoming, f);
   if (changed) {

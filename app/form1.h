@@ -34,7 +34,16 @@ class ListView;
 
 class Form1 : public FormDesign {
  public:
-  Form1();
+  // A mode the executable runs instead of the window: the environment variable that
+  // selects it, and what it does; its result is the process's exit status.
+  struct Mode {
+    const char* variable;
+    int (*run)(Form1& form, const char* value);
+  };
+
+  // Runs the askpass reply or the first of `modes` whose variable is set, which ends the
+  // process; otherwise takes the single-instance lock.
+  explicit Form1(const std::vector<Mode>& modes = {});
   ~Form1() override;
 
   // --- state (form1.cpp) ---------------------------------------------------------
@@ -103,10 +112,9 @@ class Form1 : public FormDesign {
   // --- runs and results (form1_run.cpp) -------------------------------------------
   // row -1: every marked row, and the schedule moves; else that row alone.
   void start_run(int row);
-  // Applies one worker result on the main thread, then saves and refreshes.
-  void apply_result(const rv::Ev& ev);
-  // The same without the save and the refresh; true when they are due.
-  bool apply_event(const rv::Ev& ev);
+  // Applies one worker result on the main thread; true when it changed what is saved and
+  // shown, which is then saved and refreshed unless the caller does that once for a batch.
+  bool apply_result(const rv::Ev& ev, bool save_and_refresh = true);
   void prune();
   // 0 toggle the mark, 1 back up the row, 2 open the row's folder.
   void row_action(int action, int row);
@@ -144,17 +152,6 @@ class Form1 : public FormDesign {
   void hide_in_tray();
   // The tray's show command: the window back, the hidden loop ended.
   void show_from_tray();
-
-  // --- demo state, screenshots, UI self-test (form1_demo.cpp, diagnostics/) -------
-  // Puts the window into the fixed demo state (nothing live), width x height.
-  void load_demo(int width, int height);
-  // The mock desktop with the tray menu open as a 1600 x 1000 PNG; row: the position
-  // among the menu's row items to light (-1: none), sub: the entry lit in its submenu.
-  void save_menu_shot(const std::string& path, int row, int sub);
-  // The screenshot mode: the six pictures into folder, "shots ok"; the exit status.
-  int save_shots(const std::string& folder);
-  // The UI self-test on the demo state: 0 when every check passed, else 1.
-  int ui_selftest();
 
   // --- the SSH servers dialog (form1_servers.cpp) ---------------------------------
   // Built on first use and then only hidden and shown again; its widgets belong to the
@@ -195,10 +192,12 @@ class Form1 : public FormDesign {
   bool server_selected() const;
 
  private:
-  // The environment variables that turn the executable into a diagnostic mode or into
-  // ssh's askpass program; the first one set runs and ends the process.
-  void run_modes();
-  // Applies the received results in slices of the main loop's idle time.
+  // The environment variables that turn the executable into ssh's askpass program or
+  // into one of `modes`; the first one set runs and ends the process.
+  void run_modes(const std::vector<Mode>& modes);
+  // Applies the received results in slices of the main loop's idle time, with one save
+  // and one refresh per slice: a busy run posts many events a second, and saving after
+  // each would rewrite the settings file as often.
   static void apply_incoming(void* data);
   // The listing branch of apply_result.
   void apply_listing(const rv::Ev& ev);

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/form1.h"
 #include "app/login_item.h"
@@ -48,25 +49,23 @@ void Form1::form_close() { save_settings(); }
 
 void Form1::main_menu_picked(std::string path) {
   const rv::Texts& t = rv::texts();
-  // The paths in the order of the designer's menu; [4] is its divider, never picked.
-  const std::string* items = t.design_menu;
-  if (path == items[0]) {
-    backup_now_button_click();
-  } else if (path == items[1]) {
-    open_folder_button_click();
-  } else if (path == items[2]) {
-    open_servers_dialog();
-  } else if (path == items[3]) {
-    open_history();
-  } else if (path == items[5]) {
-    minimize_to_tray();
-  } else if (path == items[6]) {
-    quitting = true;
-    if (!hidden) quit();
-  } else if (path == items[7]) {
-    message_box(t.help_text);
-  } else if (path == items[8]) {
-    message_box(t.about_text);
+  // Each item's command, found by the path the menu reports.
+  static const std::pair<rv::MenuItem, void (*)(Form1&)> commands[] = {
+      {rv::menu_backup_now, [](Form1& f) { f.backup_now_button_click(); }},
+      {rv::menu_open_folder, [](Form1& f) { f.open_folder_button_click(); }},
+      {rv::menu_servers, [](Form1& f) { f.open_servers_dialog(); }},
+      {rv::menu_history, [](Form1& f) { f.open_history(); }},
+      {rv::menu_minimize, [](Form1& f) { f.minimize_to_tray(); }},
+      {rv::menu_quit,
+       [](Form1& f) {
+         f.quitting = true;
+         if (!f.hidden) f.quit();  // else the hidden loop quits
+       }},
+      {rv::menu_help, [](Form1&) { message_box(rv::texts().help_text); }},
+      {rv::menu_about, [](Form1&) { message_box(rv::texts().about_text); }},
+  };
+  for (const auto& [item, run] : commands) {
+    if (path == t.design_menu[item]) return run(*this);
   }
 }
 
@@ -202,13 +201,8 @@ void on_tray_command(int id) {
   const int row = id % 1000;
   switch (id / 1000) {
     case 1:
-      if (row < 0 || row >= static_cast<int>(f->rows.size())) return;
-      f->start_run(row);
-      f->save_settings();
-      f->refresh();
-      return;
     case 2:
-      f->row_action(2, row);
+      f->row_action(id / 1000, row);
       return;
     case 50:
       f->start_run(-1);

@@ -95,14 +95,9 @@ void Form1::start_run(int row) {
   if (live) std::thread(start_run_worker, std::move(runner), cancel).detach();
 }
 
-void Form1::apply_result(const rv::Ev& ev) {
-  if (!apply_event(ev)) return;
-  save_settings();
-  refresh();
-}
-
-bool Form1::apply_event(const rv::Ev& ev) {
+bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {
   const rv::Texts& t = rv::texts();
+  bool changed = true;
   const int64_t now = rv::now();
   rv::Row* row = nullptr;
   if (ev.kind == rv::update || ev.kind == rv::found || ev.kind == rv::stored)
@@ -177,11 +172,16 @@ bool Form1::apply_event(const rv::Ev& ev) {
     case rv::test:
       // The servers dialog's connection test; it changes nothing saved.
       apply_test(ev);
-      return false;
+      changed = false;
+      break;
     default:
       break;
   }
-  return true;
+  if (changed && save_and_refresh) {
+    save_settings();
+    refresh();
+  }
+  return changed;
 }
 
 void Form1::prune() {

@@ -9,11 +9,11 @@
 
 std::string relaunch_path;
 
-Form1* start_app(int argc, char** argv) {
+Form1* start_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
   fl_register_images();
   Fl::scheme("gtk+");
   rv::set_window_identity();
-  Form1* form = new Form1();  // never deleted: every way out ends the process
+  Form1* form = new Form1(modes);  // never deleted: every way out ends the process
   form->show(argc, argv);
   for (QelTimer* timer : timer_registry) {
     if (timer->running) continue;
@@ -28,7 +28,7 @@ Form1* start_app(int argc, char** argv) {
   return form;
 }
 
-int run_app(int argc, char** argv) {
-  start_app(argc, argv);
+int run_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
+  start_app(argc, argv, modes);
   return Fl::run();
 }

@@ -11,7 +11,7 @@ tidewell_test(snapshot display
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/snapshot_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/x_support.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/child.cpp
-  LINK tidewell_app)
+  LINK tidewell_window_diagnostics)
 tidewell_test(demo_rows unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/diagnostics/demo_rows_test.cpp
   LINK tidewell_diagnostics)

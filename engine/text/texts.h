@@ -6,9 +6,24 @@
 // both table files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace rv {
+
+// The designer menu's items, in the order its paths are listed and added.
+enum MenuItem : size_t {
+  menu_backup_now,
+  menu_open_folder,
+  menu_servers,
+  menu_history,
+  menu_divider,  // never picked
+  menu_minimize,
+  menu_quit,
+  menu_help,
+  menu_about,
+  menu_count
+};
 
 struct Texts {
   // --- the build -------------------------------------------------------------
@@ -75,7 +90,7 @@ struct Texts {
   std::string design_hour_items[3];   // design-time samples; set-up puts the 24 hours
   std::string design_wday_items[2];   // design-time samples; set-up puts the 7 days
   std::string design_days_items[7];   // by position of days_choices (checked in lang/)
-  std::string design_menu[9];         // menu paths in order; [4] is the divider path
+  std::string design_menu[menu_count];  // menu paths in order, by MenuItem
   std::string already_open;           // a second instance of the program was started
   std::string lock_not_used;          // {0}: lock file, {1}: why, {2}: the one used instead
   std::string lock_not_taken;         // {0}: lock file, {1}: why; the program goes on

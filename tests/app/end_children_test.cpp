@@ -6,18 +6,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/process.h"
 #include "support/processes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
+  TempFolder scratch("end-children");
+  const std::string deaf_ready = scratch.path() + "/deaf-ready";
   struct Case {
     std::vector<std::string> argv;
     rv::platform::Output out;
@@ -29,10 +33,12 @@ TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
       {{"sh", "-c", "echo started; exec sleep 60"}, rv::platform::Output::capture, "", 128 + 15},
       // Given more input than a pipe holds, never read: run_child waits to feed it.
       {{"sleep", "61"}, rv::platform::Output::capture, std::string(1 << 20, 'x'), 128 + 15},
-      // Deaf to SIGTERM: killed once the grace has passed.
+      // Deaf to SIGTERM: killed once the grace has passed. It says when its handler is in
+      // place by making a file, since its output is read only at its end.
       {{"python3", "-c",
-        "import signal,time\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\nprint('ready', "
-        "flush=True)\ntime.sleep(60)"},
+        "import signal,sys,time\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+        "open(sys.argv[1], 'w').close()\ntime.sleep(60)",
+        deaf_ready},
        rv::platform::Output::capture, "", 128 + 9},
   };
   std::vector<rv::platform::ChildResult> results(cases.size());
@@ -46,17 +52,18 @@ TEST(EndChildren, EveryRunningChildEndsIsReapedAndNoneStartsAfter) {
       results[i] = rv::platform::run_child(child);
     });
   }
-  // All started (python answers once its handler is in place).
-  const auto until = Clock::now() + std::chrono::seconds(10);
-  while (children_of(getpid()).size() < cases.size() && Clock::now() < until)
+  // All started, and python's handler in place; a loaded machine may take seconds.
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while ((children_of(getpid()).size() < cases.size() || !std::filesystem::exists(deaf_ready)) &&
+         Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(children_of(getpid()).size(), cases.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(std::filesystem::exists(deaf_ready));
 
   const auto start = Clock::now();
   rv::platform::end_children(0.5);
   const double took = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_LT(took, 1.5);
+  EXPECT_LT(took, 2.5);  // the grace, the second's wait for the reaping, a loaded machine's delay
   EXPECT_GE(took, 0.5);  // the deaf one held it for the grace
   EXPECT_TRUE(children_of(getpid()).empty());  // gone, none left as a zombie
   for (std::thread& t : threads) t.join();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "diagnostics/demo_window.h"
 #include "diagnostics/snapshot.h"
 #include "engine/store/schedule.h"
 #include "engine/store/settings.h"
@@ -72,7 +73,7 @@ int differing_pixels(const std::string& png, const std::vector<unsigned char>& s
 
 TEST_F(Snapshot, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
   form = new Form1();
-  form->load_demo(1100, 720);
+  rv::load_demo(*form, 1100, 720);
   const std::string png = data.file("window.png");
   rv::save_snapshot(form, png);
   const std::vector<unsigned char> screen = shown_pixels(*form, "window.png");
@@ -81,7 +82,7 @@ TEST_F(Snapshot, TheDemoWindowNeverShownDrawsWhatItShowsOnTheScreen) {
 
 TEST_F(Snapshot, TheServersDialogNeverShownDrawsWhatItShowsOnTheScreen) {
   form = new Form1();
-  form->load_demo(1100, 720);
+  rv::load_demo(*form, 1100, 720);
   form->build_servers_dialog();
   form->fill_server_list();
   form->select_server(0);
@@ -116,7 +117,7 @@ TEST_F(Snapshot, LabelsOutsideTheirWidgetsAreInThePicture) {
 TEST_F(Snapshot, TheDemoStateIsFixedAndNothingOfItIsLive) {
   form = new Form1();
   const int64_t before = rv::now();
-  form->load_demo(1100, 720);
+  rv::load_demo(*form, 1100, 720);
   const Form1& f = *form;
   EXPECT_FALSE(f.live);
   EXPECT_TRUE(f.connected);
@@ -150,12 +151,12 @@ TEST_F(Snapshot, TheDemoStateIsFixedAndNothingOfItIsLive) {
 
 TEST_F(Snapshot, AMenuRowPastTheRowItemsPaintsTheMenuUnlitWithoutASubmenu) {
   form = new Form1();
-  form->load_demo(1600, 1000);
+  rv::load_demo(*form, 1600, 1000);
   const std::string unlit = data.file("unlit.png"), past = data.file("past.png"),
                     lit = data.file("lit.png");
-  form->save_menu_shot(unlit, -1, -1);
-  form->save_menu_shot(past, 99, 0);
-  form->save_menu_shot(lit, 1, 0);
+  rv::save_menu_shot(*form, unlit, -1, -1);
+  rv::save_menu_shot(*form, past, 99, 0);
+  rv::save_menu_shot(*form, lit, 1, 0);
   Fl_PNG_Image a(unlit.c_str()), b(past.c_str()), c(lit.c_str());
   ASSERT_EQ(a.fail() | b.fail() | c.fail(), 0);
   ASSERT_EQ(a.w(), 1600);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "diagnostics/demo_window.h"
+
 #include "app/form1.h"
 #include "app/tray_menu.h"
 #include "diagnostics/demo_rows.h"
@@ -26,31 +28,33 @@ const char* const demo_token = "vxq_mock_badge_7291548360";
 
 }  // namespace
 
-void Form1::load_demo(int width, int height) {
+namespace rv {
+
+void load_demo(Form1& form, int width, int height) {
   Fl::screen_count();
-  live = false;
-  setup();
-  resize(x(), y(), width, height);
+  form.live = false;
+  form.setup();
+  form.resize(form.x(), form.y(), width, height);
   const int64_t now = rv::now();
-  rows = rv::demo_rows(now);
-  settings.servers = {rv::demo_server()};
-  rebuild_rows();
-  connected = true;
-  token = demo_token;
-  settings.base = rv::default_panel_address();
-  settings.folder = "C:\\Users\\demo\\Documents\\" + rv::texts().backup_folder_word;
-  settings.fresh = true;
-  settings.every = 24;
-  settings.hour = 3;
-  settings.days = 3;
-  settings.last = now - 10800;
-  settings.next = rv::next_run(now, 24, 3, settings.wday);
-  fill_widgets();
-  message.clear();
-  refresh();
+  form.rows = rv::demo_rows(now);
+  form.settings.servers = {rv::demo_server()};
+  form.rebuild_rows();
+  form.connected = true;
+  form.token = demo_token;
+  form.settings.base = rv::default_panel_address();
+  form.settings.folder = "C:\\Users\\demo\\Documents\\" + rv::texts().backup_folder_word;
+  form.settings.fresh = true;
+  form.settings.every = 24;
+  form.settings.hour = 3;
+  form.settings.days = 3;
+  form.settings.last = now - 10800;
+  form.settings.next = rv::next_run(now, 24, 3, form.settings.wday);
+  form.fill_widgets();
+  form.message.clear();
+  form.refresh();
 }
 
-void Form1::save_menu_shot(const std::string& path, int row, int sub) {
+void save_menu_shot(Form1& form, const std::string& path, int row, int sub) {
   Fl_Image_Surface surface(1600, 1000, 0);
   qel::push_current(&surface);
   for (int i = 0; i < 1000; ++i) {
@@ -73,8 +77,8 @@ void Form1::save_menu_shot(const std::string& path, int row, int sub) {
 
   const int64_t now = rv::now();
   const std::vector<rv::TrayItem> items =
-      rv::tray_menu(rows, running, std::min(run_done + 1, run_total), run_total,
-                    settings.next, settings.last, now);
+      rv::tray_menu(form.rows, form.running, std::min(form.run_done + 1, form.run_total), form.run_total,
+                    form.settings.next, form.settings.last, now);
   // The row-th item that stands for a row, counted among those only.
   int lit = -1;
   for (int i = 0, seen = 0; row >= 0 && i < static_cast<int>(items.size()); ++i) {
@@ -94,47 +98,49 @@ void Form1::save_menu_shot(const std::string& path, int row, int sub) {
   delete image;
 }
 
-int Form1::save_shots(const std::string& folder) {
+int save_shots(Form1& form, const std::string& folder) {
   const rv::Texts& t = rv::texts();
   qel::set_ui_fonts();
   rv::create_folders(folder);
-  load_demo(1600, 1000);
-  rv::save_snapshot(this, folder + "/window.png");
-  save_menu_shot(folder + "/menu.png", -1, -1);
+  load_demo(form, 1600, 1000);
+  rv::save_snapshot(&form, folder + "/window.png");
+  save_menu_shot(form, folder + "/menu.png", -1, -1);
 
-  running = true;
-  run_total = 4;
-  run_done = 1;
-  rv::Row& erp = rows[1];
+  form.running = true;
+  form.run_total = 4;
+  form.run_done = 1;
+  rv::Row& erp = form.rows[1];
   erp.state = rv::downloading;
   erp.download_total = erp.backup_file_size;
   erp.download_done = erp.backup_file_size * 46 / 100;
-  rows[2].state = rv::creating;
-  rows[4].state = rv::queued;
-  refresh();
-  rv::save_snapshot(this, folder + "/running.png");
-  save_menu_shot(folder + "/menu-running.png", 1, 0);
+  form.rows[2].state = rv::creating;
+  form.rows[4].state = rv::queued;
+  form.refresh();
+  rv::save_snapshot(&form, folder + "/running.png");
+  save_menu_shot(form, folder + "/menu-running.png", 1, 0);
 
-  running = false;
-  rows = rv::demo_rows(rv::now());
-  rows[4].state = rv::failed;
-  rows[4].message = t.panel_token_read_only;
-  every_combo->value(7);
-  hour_combo->value(22);
-  wday_combo->value(6);
-  update_schedule();
-  message.clear();
-  refresh();
-  rv::save_snapshot(this, folder + "/schedule.png");
+  form.running = false;
+  form.rows = rv::demo_rows(rv::now());
+  form.rows[4].state = rv::failed;
+  form.rows[4].message = t.panel_token_read_only;
+  form.every_combo->value(7);
+  form.hour_combo->value(22);
+  form.wday_combo->value(6);
+  form.update_schedule();
+  form.message.clear();
+  form.refresh();
+  rv::save_snapshot(&form, folder + "/schedule.png");
 
-  build_servers_dialog();
-  fill_server_list();
-  select_server(0);
-  set_server_status(rv::format(t.servers_connected, {"2", "erp_produccion, nominas"}), 2);
+  form.build_servers_dialog();
+  form.fill_server_list();
+  form.select_server(0);
+  form.set_server_status(rv::format(t.servers_connected, {"2", "erp_produccion, nominas"}), 2);
   // Never shown, and drawn whole: the inputs' labels stand outside them.
-  rv::save_snapshot(servers_window, folder + "/servers.png");
+  rv::save_snapshot(form.servers_window, folder + "/servers.png");
 
   std::printf("shots ok %s\n", folder.c_str());
   std::fflush(stdout);
   return 0;
 }
+
+}  // namespace rv
