@@ -323,6 +323,37 @@ TEST_F(TrayIcon, HoveringShowsTheTooltip) {
   EXPECT_TRUE(chosen_.empty());
 }
 
+// The status changes while the tooltip is up: the tooltip shows the new text (FLTK's
+// tooltip is moved to it, never left on a freed one), and an unchanged text leaves it be.
+TEST_F(TrayIcon, ANewTipWhileTheTooltipIsUpShowsInIt) {
+  ensure_docked();
+  rv::tray_set_tip("Respaldos de Vantory\nuno");
+  Place first;
+  drive([&](Display* d) {
+    pointer_to(d, 10, 10);
+    pointer_on_icon(d);
+    first = wait_menu(d, icon(), 20);
+  });
+  ASSERT_GT(first.w, 0) << "no tooltip";
+  const std::string wide = "Respaldos de Vantory\n" + std::string(90, 'w');
+  for (int i = 0; i < 5; ++i) rv::tray_set_tip(wide);  // once a second, the same text
+  bool widened = false;
+  drive([&](Display* d) {
+    widened = wait_for(
+        [&] {
+          for (const Place& p : popups(d, icon()))
+            if (p.w > first.w + 100) return true;
+          return false;
+        },
+        20);
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_tooltip_changed")));
+    pointer_to(d, 10, 10);
+    wait_for([&] { return popups(d, icon()).empty(); }, 20);
+  });
+  EXPECT_TRUE(widened);
+  EXPECT_EQ(rv::tray().tip, wide);
+}
+
 TEST_F(TrayIcon, ARestartedHostGetsTheIconAgain) {
   ensure_docked();
   for (int round = 0; round < 2; ++round) {
