@@ -14,6 +14,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +179,11 @@ TEST_F(Form1Commands, HelpAndAboutShowTheirTextInOneBox) {
     ModalWatch watch([&](Fl_Window* box) {
       labels(box, shown);
       title = box->label() ? box->label() : "";
+      Fl::flush();
+      XSync(fl_display, False);
+      uitest::grab_png(fl_display, std::string(TIDEWELL_BINARY_DIR) + "/screenshots/box_" +
+                                       (c.paragraphs > 1 ? "help_" : "about_") +
+                                       rv::texts().lang + ".png");
       // On a 1280 pixel screen, the box and its buttons on it.
       EXPECT_LE(box->w(), 1280);
       for (int i = 0; i < box->children(); ++i) {
