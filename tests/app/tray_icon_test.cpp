@@ -40,16 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace desk;
 
-// Runs FLTK's loop on this thread until `done` or the time is up.
-bool pump_until(const std::function<bool()>& done, double seconds) {
-  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    Fl::wait(0.02);
-  }
-  return true;
-}
-
 std::string shot_path(const std::string& name) {
   const std::string folder = std::string(TIDEWELL_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);

@@ -29,16 +29,6 @@ namespace {
 
 using namespace desk;
 
-bool pump_until(const std::function<bool()>& done, double seconds) {
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    Fl::wait(0.02);
-  }
-  return true;
-}
-
 std::string shot_path(const std::string& name) {
   const std::string folder = std::string(TIDEWELL_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
