@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,8 @@
 #include "engine/text/display.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "forms/message_text.h"
+#include "forms/steady_box.h"
 #include "forms/ui_fonts.h"
 
 Form1* main_form = nullptr;
@@ -33,7 +36,7 @@ Form1::Form1(const std::vector<Mode>& modes) {
     std::fflush(stderr);
     fl_message_title(t.design_title.c_str());
     fl_close = t.button_close.c_str();
-    fl_message("%s", t.already_open.c_str());
+    fl_message("%s", qel::message_text(t.already_open).c_str());
     std::exit(0);
   }
 }
@@ -56,6 +59,7 @@ void Form1::form_create() {
   // Also without an icon now: a tray host that appears later gets the icon, and its
   // commands must reach the window.
   rv::tray_handler = on_tray_command;
+  rv::tray_presence = on_tray_presence;
   if (!icon) minimize_button->set_text(rv::texts().minimize_no_tray);
   if ((!token.empty() && !settings.base.empty()) || !settings.servers.empty()) connect(false);
   refresh();
@@ -77,6 +81,9 @@ void Form1::setup() {
   list_frame->box(FL_FLAT_BOX);
   top_frame->box(FL_FLAT_BOX);
   top_frame->resizable(nullptr);
+  // The captions and check boxes lying flat on the top frame keep its colour greyed out.
+  for (int i = 0; i < top_frame->children(); ++i)
+    if (top_frame->child(i)->box() == FL_FLAT_BOX) top_frame->child(i)->box(qel::steady_flat_box());
   resizable(list_frame);
   list = new rv::ListView(list_frame->x(), list_frame->y(), list_frame->w(), list_frame->h());
   list_frame->add(list);
@@ -165,7 +172,10 @@ void Form1::clock_tick() {
 
 void Form1::refresh() {
   const int64_t now = rv::now();
-  const std::string label = " " + status_text(now);
+  // Cut with "…" to the room inside the bar's box and FLTK's label margins.
+  fl_font(status_bar->labelfont(), status_bar->labelsize());
+  const std::string label =
+      rv::fit_text(" " + status_text(now), status_bar->w() - Fl::box_dw(status_bar->box()) - 6);
   // The clock refreshes every second: an unchanged status is not drawn again.
   if (!status_bar->label() || label != status_bar->label()) status_bar->set_text(label);
   if (running) {

@@ -215,5 +215,8 @@ void on_main_window(Fl_Widget* widget, void* data);
 void on_list_click(int action, int row);
 // The tray's command handler: the ids of the tray menu's model (and 54000, hide).
 void on_tray_command(int id);
+// The tray's presence handler: the minimize button's label follows the icon, and a
+// window hidden in the tray comes back when the icon is lost.
+void on_tray_presence(bool shown);
 // Timeout callback of an "-iconic" start: hides the window in the tray.
 void hide_to_tray(void*);

@@ -18,6 +18,7 @@
 #include "engine/store/files.h"
 #include "engine/store/schedule.h"
 #include "engine/text/texts.h"
+#include "forms/message_text.h"
 #include "platform/process.h"
 
 namespace {
@@ -26,7 +27,7 @@ void message_box(const std::string& text) {
   const rv::Texts& t = rv::texts();
   fl_message_title(t.design_title.c_str());
   fl_close = t.button_close.c_str();
-  fl_message("%s", text.c_str());
+  fl_message("%s", qel::message_text(text).c_str());
 }
 
 }  // namespace
@@ -223,6 +224,15 @@ void on_tray_command(int id) {
     default:
       return;
   }
+}
+
+void on_tray_presence(bool shown) {
+  Form1* f = main_form;
+  if (!f) return;
+  const rv::Texts& t = rv::texts();
+  f->minimize_button->set_text(shown ? t.design_minimize : t.minimize_no_tray);
+  // Without the icon nothing could bring the window back.
+  if (!shown && f->hidden) f->show_from_tray();
 }
 
 void hide_to_tray(void*) {

@@ -154,7 +154,11 @@ bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {
           if (first.empty()) first = row_label(*r) + ": " + r->message;
         }
       }
-      if (first.size() > 160) first = first.substr(0, 160) + "…";
+      if (first.size() > 160) {
+        size_t cut = 160;  // back to the start of the character that byte 160 is part of
+        while (cut > 0 && (static_cast<unsigned char>(first[cut]) & 0xC0) == 0x80) --cut;
+        first = first.substr(0, cut) + "…";
+      }
       const std::string text =
           failures > 0 ? rv::format(t.run_summary_failed, {std::to_string(ok),
                                                            std::to_string(failures), first})

@@ -23,6 +23,7 @@
 #include "engine/store/secrets.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "forms/message_text.h"
 #include "platform/paths.h"
 
 namespace {
@@ -332,7 +333,7 @@ void Form1::remove_server() {
   if (live) {
     const std::string question = rv::format(t.servers_remove_ask, {gone.name});
     if (fl_choice("%s", t.servers_no.c_str(), t.servers_yes.c_str(), nullptr,
-                  label_text(question).c_str()) != 1)
+                  label_text(qel::message_text(question)).c_str()) != 1)
       return;
   }
   settings.servers.erase(settings.servers.begin() + selected_server);

@@ -10,6 +10,7 @@
 #include "app/tray.h"
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
+#include "forms/message_text.h"
 
 namespace rv {
 namespace {
@@ -89,7 +90,8 @@ void on_language_picked(Fl_Widget* menu, void* data) {
   const std::string code = static_cast<const char*>(data);
   if (code == texts().lang) return;
   const LanguageTexts& t = language_texts();
-  if (fl_choice("%s", t.cancel.c_str(), t.ok.c_str(), nullptr, t.confirm.c_str()) != 1) {
+  if (fl_choice("%s", t.cancel.c_str(), t.ok.c_str(), nullptr,
+                qel::message_text(t.confirm).c_str()) != 1) {
     // FLTK moved the radio mark on the pick; it goes back to the language in use.
     if (Fl_Menu_* items = dynamic_cast<Fl_Menu_*>(menu)) {
       const Fl_Menu_Item* own = items->find_item(item_path(texts().lang.c_str()).c_str());

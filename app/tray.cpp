@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 namespace rv {
 
 std::function<void(int)> tray_handler;
+std::function<void(bool)> tray_presence;
 
 namespace {
 
@@ -42,6 +44,15 @@ class TrayIcon : public Fl_Double_Window {
     end();
   }
   ~TrayIcon() override { Fl::remove_timeout(open_later, this); }
+
+  // FLTK's tooltip keeps a pointer to the text it measures and draws while it is up or
+  // about to come up: it is moved to the new text before the old one is freed.
+  void set_tip(const std::string& text) {
+    std::string old = std::move(tip_);
+    tip_ = text;
+    tooltip(tip_.c_str());
+    if (Fl_Tooltip::current() == this) Fl_Tooltip::enter_area(this, 0, 0, w(), h(), tooltip());
+  }
 
   // The program's own picture at the icon's size, on the tray host's background (the
   // window has no transparency of its own).
@@ -91,10 +102,22 @@ class TrayIcon : public Fl_Double_Window {
  private:
   static void open_later(void*) { tray_show_menu(); }
   bool second_press_ = false;
+  std::string tip_;
   int side_ = 0;
   std::vector<unsigned char> pixels_;
   std::unique_ptr<Fl_RGB_Image> image_;  // over pixels_
 };
+
+void deliver_presence(void* data) {
+  if (tray_presence) tray_presence(data != nullptr);
+}
+
+// Told from the event loop, after the tray host's event is handled.
+void send_presence(bool shown) {
+  Fl::add_timeout(0.0, deliver_presence, shown ? &tray() : nullptr);
+}
+
+TrayIcon* icon_window() { return static_cast<TrayIcon*>(tray().window); }
 
 // "&" would underline the next letter and "@" start a symbol: both are doubled to
 // show as themselves.
@@ -171,12 +194,22 @@ std::string fit_utf16(const std::string& text, size_t units) {
 bool tray_create() {
   Tray& t = tray();
   if (t.window) return t.shown;
-  t.window = new TrayIcon;
+  TrayIcon* icon = new TrayIcon;
+  t.window = icon;
   t.tip = fit_utf16(texts().design_title, tray_tip_units);
-  t.window->copy_tooltip(t.tip.c_str());
-  t.window->show();
+  icon->set_tip(t.tip);
+  icon->show();
   platform::tray_watch(
-      t.window, [] { tray_add(); }, [] { tray().shown = false; });
+      icon,
+      [] {
+        const bool was = tray().shown;
+        if (tray_add() != was) send_presence(!was);
+      },
+      [] {
+        if (!tray().shown) return;
+        tray().shown = false;
+        send_presence(false);
+      });
   return tray_add();
 }
 
@@ -191,8 +224,11 @@ bool tray_add() {
 void tray_set_tip(const std::string& text) {
   Tray& t = tray();
   if (!tray_shown()) return;
-  t.tip = fit_utf16(text, tray_tip_units);
-  t.window->copy_tooltip(t.tip.c_str());
+  std::string tip = fit_utf16(text, tray_tip_units);
+  // The status refreshes every second: an unchanged tooltip is left alone.
+  if (tip == t.tip) return;
+  t.tip = std::move(tip);
+  icon_window()->set_tip(t.tip);
 }
 
 void tray_notify(const std::string& title, const std::string& text) {

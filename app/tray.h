@@ -32,6 +32,9 @@ Tray& tray();
 // Gets every command id chosen in the icon's menu (and 52000 for a double click); an
 // empty handler ignores them.
 extern std::function<void(int)> tray_handler;
+// Told, from the event loop, when the icon comes (true) or goes (false) with a tray
+// host; an empty one is not told.
+extern std::function<void(bool)> tray_presence;
 
 // Creates the icon's window and hands it to the tray host; true when the icon is
 // shown. Without a tray host the window stays, unmapped, and docks as soon as one

@@ -102,6 +102,9 @@ FormDesign::FormDesign() : QelForm(form_w, form_h, rv::texts().design_title.c_st
   // The design-time selections show the settings' defaults.
   const rv::Settings defaults;
   set_back_color(window_back);
+  // An FLTK window is fixed in size without a resizable; the designed size is the least.
+  resizable(this);
+  size_range(form_w, form_h);
 
   main_menu = new QelMenu(0, 0, form_w, menu_h);
   for (const std::string& path : t.design_menu) main_menu->add_path(path);

@@ -23,3 +23,7 @@ tidewell_test(quit_dump rig RUNS_PROGRAM
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)
+tidewell_test(window_resize display
+  SOURCES app/window_resize_test.cpp app/desktop_driver.cpp ${FORM1_UI_SUPPORT}
+  LINK tidewell_app ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 120)

@@ -2,6 +2,8 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <FL/Fl.H>
+
 #include <chrono>
 #include <thread>
 
@@ -14,6 +16,15 @@ bool wait_for(const std::function<bool()>& done, double seconds) {
   while (!done()) {
     if (Clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool pump_until(const std::function<bool()>& done, double seconds) {
+  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    Fl::wait(0.02);
   }
   return true;
 }

@@ -19,6 +19,9 @@ namespace desk {
 // Polls `done` every 20 ms until it holds or the time is up.
 bool wait_for(const std::function<bool()>& done, double seconds);
 
+// Runs FLTK's loop on this thread until `done` or the time is up.
+bool pump_until(const std::function<bool()>& done, double seconds);
+
 struct Place {
   bool exists = false;
   Window parent = 0;

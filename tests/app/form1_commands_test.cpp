@@ -13,6 +13,8 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,19 @@ TEST_F(Form1Commands, HelpAndAboutShowTheirTextInOneBox) {
     ModalWatch watch([&](Fl_Window* box) {
       labels(box, shown);
       title = box->label() ? box->label() : "";
+      Fl::flush();
+      XSync(fl_display, False);
+      uitest::grab_png(fl_display, std::string(TIDEWELL_BINARY_DIR) + "/screenshots/box_" +
+                                       (c.paragraphs > 1 ? "help_" : "about_") +
+                                       rv::texts().lang + ".png");
+      // On a 1280 pixel screen, the box and its buttons on it.
+      EXPECT_LE(box->w(), 1280);
+      for (int i = 0; i < box->children(); ++i) {
+        Fl_Widget* w = box->child(i);
+        if (!dynamic_cast<Fl_Button*>(w) || !w->visible()) continue;
+        EXPECT_GE(box->x() + w->x(), 0);
+        EXPECT_LE(box->x() + w->x() + w->w(), 1280) << w->label();
+      }
       box->hide();
     });
     f.main_menu_picked(c.path);
@@ -185,7 +200,17 @@ TEST_F(Form1Commands, HelpAndAboutShowTheirTextInOneBox) {
       return s.rfind(c.first_words, 0) == 0;
     });
     ASSERT_NE(text, shown.end());
-    EXPECT_EQ(rv::split(*text, '\n').size(), 2 * c.paragraphs - 1);  // an empty line between
+    // Wrapped: a line feed in place of a blank where a line breaks, the paragraphs an empty
+    // line apart; joined again, the text itself.
+    std::string joined = *text;
+    for (size_t i = 0; i < joined.size(); ++i)
+      if (joined[i] == '\n' && (i == 0 || joined[i - 1] != '\n') &&
+          (i + 1 == joined.size() || joined[i + 1] != '\n'))
+        joined[i] = ' ';
+    EXPECT_EQ(joined, c.path == cases[0].path ? rv::texts().help_text : rv::texts().about_text);
+    EXPECT_EQ(rv::split(joined, '\n').size(), 2 * c.paragraphs - 1);
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    for (const std::string& line : rv::split(*text, '\n')) EXPECT_LE(fl_width(line.c_str()), 600);
     EXPECT_EQ(title, rv::texts().design_title);
     EXPECT_NE(std::find(shown.begin(), shown.end(), es_en("Cerrar", "Close")), shown.end());
   }
@@ -525,6 +550,27 @@ TEST_F(Form1Commands, TheTrayGetsTheModelOnlyWhenItChanged) {
                                  {"2", "2"})),
             std::string::npos);
   rv::tray().shown = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The tray icon coming and going: the minimize button says what it will do, and a
+// window hidden in the tray comes back when the icon is lost.
+TEST_F(Form1Commands, TheMinimizeButtonAndAHiddenWindowFollowTheIcon) {
+  Form1& f = open();
+  const std::string with_icon = es_en("Minimizar a la barra", "Minimize to the bar");
+  const std::string without = es_en("Minimizar", "Minimize");
+  ASSERT_TRUE(rv::tray_presence);
+  rv::tray_presence(true);
+  EXPECT_EQ(std::string(f.minimize_button->label()), with_icon);
+  f.hidden = true;  // as inside the hidden loop
+  rv::tray_presence(false);
+  EXPECT_EQ(std::string(f.minimize_button->label()), without);
+  EXPECT_FALSE(f.hidden);
+  EXPECT_TRUE(f.shown());
+  f.hide();
 }
 
 }  // namespace

@@ -406,6 +406,11 @@ TEST_F(Form1Test, RunSummaries) {
                       {ok, failures});
   };
   const std::string cut = ("crm: " + long_message).substr(0, 160) + "…";
+  // Two-byte characters from byte 5: byte 160 is the second byte of the 78th.
+  std::string accents, cut_accents = "crm: ";
+  for (int i = 0; i < 100; ++i) accents += "é";
+  for (int i = 0; i < 77; ++i) cut_accents += "é";
+  cut_accents += "…";
   const Case cases[] = {
       {"all stored or present", {{11, rv::saved}, {13, rv::present}}, "",
        rv::format(es_en("{0} respaldos bajados", "{0} backups downloaded"), {"2"}), end("2", "0")},
@@ -413,6 +418,9 @@ TEST_F(Form1Test, RunSummaries) {
        failed_summary("0", "2", "crm: boom"), end("0", "2")},
       {"a long first failure is cut at 160 bytes", {{11, rv::failed}, {13, rv::saved}},
        long_message, failed_summary("1", "1", cut), end("1", "1")},
+      {"a long first failure is cut before the character that byte 160 is in",
+       {{11, rv::failed}, {13, rv::saved}}, accents, failed_summary("1", "1", cut_accents),
+       end("1", "1")},
       {"a row still queued counts as neither", {{13, rv::saved}}, "",
        rv::format(es_en("{0} respaldos bajados", "{0} backups downloaded"), {"1"}),
        end("1", "0")},

@@ -3,14 +3,19 @@
 #include "app/form1_fixture.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Image_Surface.H>
+#include <FL/fl_draw.H>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "engine/store/files.h"
 #include "engine/store/schedule.h"
 #include "engine/store/settings.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
+#include "forms/fltk_compat.h"
 #include "support/build_language.h"
 
 namespace {
@@ -205,6 +210,48 @@ TEST_F(Form1Test, ScheduleFromTheLists) {
                                           {rv::when_text(f.settings.next, now)}));
     EXPECT_NE(saved_settings().find("next\t" + std::to_string(f.settings.next) + "\n"),
               std::string::npos);
+  }
+}
+
+TEST_F(Form1Test, ALongStatusIsCutWithAnEllipsisInsideTheBar) {
+  Form1& f = open();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "mensaje largo ñandú ";
+  f.set_message(text);
+  const std::string shown = f.status_bar->label();
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+  EXPECT_EQ(text.rfind(shown.substr(1, shown.size() - 4), 0), 0u);  // a start of the text
+  fl_font(f.status_bar->labelfont(), f.status_bar->labelsize());
+  EXPECT_LE(fl_width(shown.c_str()), f.status_bar->w() - 8);
+  // A short one is shown whole.
+  f.set_message("hola");
+  EXPECT_STREQ(f.status_bar->label(), " hola");
+}
+
+// Greyed out, a caption or check box lying flat on the top frame is drawn on the frame's
+// own colour, as its active neighbours are, not on a darker block.
+TEST_F(Form1Test, InactiveFlatWidgetsKeepTheTopFramesColour) {
+  Form1& f = open();
+  ASSERT_FALSE(f.wday_label->active());      // every day: no weekday
+  ASSERT_FALSE(f.filestore_check->active());  // no new backup: no filestore
+  Fl_Image_Surface surface(f.w(), f.h());
+  qel::push_current(&surface);
+  qel::draw_window(&f);
+  qel::pop_current();
+  std::unique_ptr<Fl_RGB_Image> image(surface.image());
+  ASSERT_TRUE(image);
+  const auto pixel = [&](int x, int y) {
+    const unsigned char* p =
+        reinterpret_cast<const unsigned char*>(image->data()[0]) + (y * f.w() + x) * image->d();
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const std::vector<int> top = {0xf6, 0xf7, 0xfb};
+  for (Fl_Widget* w : {static_cast<Fl_Widget*>(f.wday_label), static_cast<Fl_Widget*>(f.hour_label),
+                       static_cast<Fl_Widget*>(f.filestore_check),
+                       static_cast<Fl_Widget*>(f.fresh_check)}) {
+    SCOPED_TRACE(w->label());
+    EXPECT_EQ(pixel(w->x() + w->w() - 2, w->y() + 1), top);  // a corner, clear of the text
   }
 }
 

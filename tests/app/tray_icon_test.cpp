@@ -40,16 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace desk;
 
-// Runs FLTK's loop on this thread until `done` or the time is up.
-bool pump_until(const std::function<bool()>& done, double seconds) {
-  const auto until = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    Fl::wait(0.02);
-  }
-  return true;
-}
-
 std::string shot_path(const std::string& name) {
   const std::string folder = std::string(TIDEWELL_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
@@ -321,6 +311,37 @@ TEST_F(TrayIcon, HoveringShowsTheTooltip) {
   });
   EXPECT_TRUE(shown);
   EXPECT_TRUE(chosen_.empty());
+}
+
+// The status changes while the tooltip is up: the tooltip shows the new text (FLTK's
+// tooltip is moved to it, never left on a freed one), and an unchanged text leaves it be.
+TEST_F(TrayIcon, ANewTipWhileTheTooltipIsUpShowsInIt) {
+  ensure_docked();
+  rv::tray_set_tip("Respaldos de Vantory\nuno");
+  Place first;
+  drive([&](Display* d) {
+    pointer_to(d, 10, 10);
+    pointer_on_icon(d);
+    first = wait_menu(d, icon(), 20);
+  });
+  ASSERT_GT(first.w, 0) << "no tooltip";
+  const std::string wide = "Respaldos de Vantory\n" + std::string(90, 'w');
+  for (int i = 0; i < 5; ++i) rv::tray_set_tip(wide);  // once a second, the same text
+  bool widened = false;
+  drive([&](Display* d) {
+    widened = wait_for(
+        [&] {
+          for (const Place& p : popups(d, icon()))
+            if (p.w > first.w + 100) return true;
+          return false;
+        },
+        20);
+    ASSERT_TRUE(uitest::grab_png(d, shot_path("tray_tooltip_changed")));
+    pointer_to(d, 10, 10);
+    wait_for([&] { return popups(d, icon()).empty(); }, 20);
+  });
+  EXPECT_TRUE(widened);
+  EXPECT_EQ(rv::tray().tip, wide);
 }
 
 TEST_F(TrayIcon, ARestartedHostGetsTheIconAgain) {

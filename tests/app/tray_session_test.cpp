@@ -341,6 +341,34 @@ TEST_F(TraySession, AnIconicStartHidesItselfAndARestartedHostGetsTheIconAgain) {
   EXPECT_EQ(program->wait(20), 0) << program->err();
 }
 
+// Hidden in the tray when the tray host ends: nothing could bring the window back, so it
+// shows itself again; a host that returns gets the icon, and hiding works again.
+TEST_F(TraySession, ATrayHostEndingWhileHiddenShowsTheWindowAgain) {
+  start_host();
+  write_settings(rv::now() + 86400);
+  start();
+  ASSERT_TRUE(wait_for([&] { return docked(); }, 20)) << program->err();
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 20));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    uitest::close_window(d, main_window());
+    ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 10));
+    host.reset();
+    EXPECT_TRUE(wait_for([&] { return window_shown(); }, 2));
+    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 10));
+    if (round == 0) {
+      ASSERT_TRUE(uitest::grab_png(d, shot_path("session_host_gone")));
+    }
+    start_host();
+    ASSERT_TRUE(wait_for([&] { return docked(); }, 20));
+  }
+  uitest::close_window(d, main_window());
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 10));
+  EXPECT_TRUE(program->alive());
+  ASSERT_TRUE(pick(kQuit));
+  EXPECT_EQ(program->wait(20), 0) << program->err();
+}
+
 TEST_F(TraySession, WithoutATrayHostMinimizeIconizesAndTheCloseBoxQuits) {
   write_settings(rv::now() + 86400);
   start({"-iconic"});  // no icon to hide in: the window stays
