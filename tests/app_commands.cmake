@@ -25,5 +25,5 @@ tidewell_test(quit_dump rig RUNS_PROGRAM
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 300)
 tidewell_test(window_resize display
   SOURCES app/window_resize_test.cpp app/desktop_driver.cpp ${FORM1_UI_SUPPORT}
-  LINK tidewell_app ${XTST_LIB} PkgConfig::TEST_DBUS
+  LINK tidewell_window_diagnostics ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 120)

@@ -20,6 +20,7 @@
 #include "app/form1.h"
 #include "app/list_view.h"
 #include "app/session_children.h"
+#include "diagnostics/demo_window.h"
 #include "engine/text/texts.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
@@ -46,7 +47,7 @@ TEST(WindowResize, GrowsFromItsDesignedSizeAndBackWithTheListArea) {
   ASSERT_TRUE(window_manager_up(d, 20));
 
   Form1* f = new Form1();
-  f->load_demo(1100, 745);
+  rv::load_demo(*f, 1100, 745);
   f->show();
   ASSERT_TRUE(pump_until([&] { return f->shown() && place(d, fl_xid(f)).viewable; }, 20));
   const Window w = fl_xid(f);
