@@ -74,8 +74,14 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
     add_option(args, "BatchMode=yes");
     const std::string key = trim(server.key_file);
     if (!key.empty()) {
-      args.push_back("-i");
-      args.push_back(without_tokens(key));
+      // ssh expands "%" tokens in a key's path too, but "-i" looks for the file at the
+      // path as written first: a path holding "%" goes as the option instead, doubled.
+      if (key.find('%') == std::string::npos) {
+        args.push_back("-i");
+        args.push_back(key);
+      } else {
+        add_option(args, "IdentityFile=\"" + without_tokens(key) + "\"");
+      }
       add_option(args, "IdentitiesOnly=yes");
     }
   }

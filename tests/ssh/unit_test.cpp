@@ -102,15 +102,20 @@ TEST(SshArgs, PercentInTheDataFolderIsDoubled) {
   EXPECT_NE(std::find(args.begin(), args.end(), want), args.end()) << want;
 }
 
-// The same for the key file given with -i: a key under "100%" or "a%b c" is that file.
+// The same for the key file: "-i" would look for "%%" literally, so a key under "100%"
+// or "a%b c" is named by the option, doubled, and still the only key offered.
 TEST(SshArgs, PercentInTheKeyFileIsDoubled) {
   TempDataFolder data;
   rv::Server s = key_server();
   s.key_file = " ~/claves/100%/a%b c%%/id_ed25519 ";
   const auto args = rv::ssh_args(s, "x");
-  const auto i = std::find(args.begin(), args.end(), "-i");
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-i"), 0);
+  const auto i =
+      std::find(args.begin(), args.end(), "IdentityFile=\"~/claves/100%%/a%%b c%%%%/id_ed25519\"");
   ASSERT_NE(i, args.end());
-  EXPECT_EQ(*(i + 1), "~/claves/100%%/a%%b c%%%%/id_ed25519");
+  EXPECT_EQ(*(i - 1), "-o");
+  EXPECT_EQ(*(i + 1), "-o");
+  EXPECT_EQ(*(i + 2), "IdentitiesOnly=yes");
 }
 
 TEST(QuoteArg, WindowsRules) {
