@@ -135,7 +135,7 @@ SshResult run_ssh(const Server& server, const std::string& command,
   if (done.started) {
     result.exit_code = done.exit_code < 0 ? 255 : done.exit_code;
     result.out = std::move(done.out);
-    result.out_over_limit = done.over_limit && !done.err_over_limit;
+    result.out_over_limit = done.over_limit && !done.err_over_limit && output_path.empty();
     result.err = std::move(done.err);
     if (result.err.size() > kSshErrorKept) result.err.resize(kSshErrorKept);
   }
