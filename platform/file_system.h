@@ -17,6 +17,10 @@ int64_t regular_file_size(const std::string& path);
 // now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
+// Whether the file, a regular one, takes one more byte at its end now: false on a full
+// disk or quota, or when it cannot be opened. The byte stays, so this is for a file
+// about to be thrown away.
+bool file_takes_more(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& folder);

@@ -29,6 +29,8 @@ struct Child {
   // The most bytes kept of each captured stream; 0: no limit. A child that writes more
   // is killed at once and the result says so.
   size_t capture_limit = 0;
+  // Standard error captured on its own: its limit instead, when not 0.
+  size_t err_limit = 0;
 };
 
 // An output file is created anew: whatever stands at the path is removed first (a link
@@ -42,8 +44,9 @@ struct ChildResult {
   int exit_code = -1;
   std::string refused;          // the output file that could not be created; "" when
                                 // none was refused (nothing is started after a refusal)
-  bool over_limit = false;      // a captured stream passed capture_limit (or memory ran
+  bool over_limit = false;      // a captured stream passed its limit (or memory ran
                                 // out holding it); the child was killed
+  bool err_over_limit = false;  // it was standard error, captured on its own
   std::string out;              // standard output, when captured (with standard error
                                 // too for Output::with_stdout)
   std::string err;              // standard error, when captured on its own
@@ -70,5 +73,8 @@ std::vector<std::string> environment();
 // Sets NAME to value in `env`, replacing an entry of the same name.
 void set_env_entry(std::vector<std::string>& env, const std::string& name,
                    const std::string& value);
+
+// Removes every entry of NAME from `env`.
+void remove_env_entry(std::vector<std::string>& env, const std::string& name);
 
 }  // namespace rv::platform

@@ -51,16 +51,18 @@ Fd new_output_file(const std::string& path) {
   return posix_io::create_new_file(path, 0600);
 }
 
-// One captured stream: appended to `text` up to the limit.
+// One captured stream: appended to `text` up to its limit (0: none).
 struct Capture {
   Fd fd;
   std::string* text = nullptr;
+  size_t limit = 0;
+  bool over = false;
 };
 
 // Feeds the input and drains the captured streams together, so a child that writes
 // much before it has read all its input never stalls against this program. False when
-// a stream passed the limit.
-bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2], size_t limit) {
+// a stream passed its limit (that stream's `over` says which).
+bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2]) {
   size_t written = 0;
   if (input_fd) ::fcntl(input_fd.get(), F_SETFL, ::fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
   char block[65536];
@@ -93,8 +95,9 @@ bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2], si
           continue;
         }
         c.text->append(block, static_cast<size_t>(n));
-        if (limit != 0 && c.text->size() > limit) {
-          c.text->resize(limit);
+        if (c.limit != 0 && c.text->size() > c.limit) {
+          c.text->resize(c.limit);
+          c.over = true;
           return false;
         }
       }
@@ -220,7 +223,9 @@ ChildResult run_child(const Child& child) {
   // The child's ends and files; closed here as soon as the child holds its copies, so
   // that its end of output is this program's end of file.
   Fd in_read, in_write, out_write, err_write, out_file, err_file;
-  Capture captures[2] = {{Fd(), &result.out}, {Fd(), &result.err}};
+  Capture captures[2] = {
+      {Fd(), &result.out, child.capture_limit},
+      {Fd(), &result.err, child.err_limit != 0 ? child.err_limit : child.capture_limit}};
 
   if (child.out == Output::file && !(out_file = new_output_file(child.out_path))) {
     result.refused = child.out_path;
@@ -259,13 +264,14 @@ ChildResult run_child(const Child& child) {
 
   bool within_limit = true;
   try {
-    within_limit = exchange(in_write, child.input, captures, child.capture_limit);
+    within_limit = exchange(in_write, child.input, captures);
   } catch (const std::bad_alloc&) {
     // No room for what it writes: as past the limit, and the child is still reaped.
     within_limit = false;
   }
   if (!within_limit) {
     result.over_limit = true;
+    result.err_over_limit = captures[1].over;
     ::kill(static_cast<pid_t>(pid), SIGKILL);
   }
   in_write.reset();
@@ -296,6 +302,14 @@ void set_env_entry(std::vector<std::string>& env, const std::string& name,
     }
   }
   env.push_back(prefix + value);
+}
+
+void remove_env_entry(std::vector<std::string>& env, const std::string& name) {
+  const std::string prefix = name + "=";
+  std::vector<std::string> kept;
+  for (auto& entry : env)
+    if (entry.compare(0, prefix.size(), prefix) != 0) kept.push_back(std::move(entry));
+  env = std::move(kept);
 }
 
 }  // namespace rv::platform

@@ -55,9 +55,9 @@ int32_t database_row_id(int32_t server_id, const std::string& name) {
 
 std::vector<Row> parse_databases(const std::string& text, const Server& server) {
   std::vector<Row> rows;
-  for (const std::string& raw : split(text, '\n')) {
-    const std::string t = trim(raw);
-    if (t.empty()) continue;
+  for (std::string t : split(text, '\n')) {
+    // A name may begin or end with blanks: only the line end goes.
+    if (ends_with(t, "\r")) t.pop_back();
     const size_t p = t.rfind('|');
     if (p == std::string::npos || p == 0) continue;
     Row row;
@@ -82,6 +82,11 @@ Ev list_databases(const Server& server, int32_t kind) {
     return ev;
   }
   const SshResult result = run_ssh(server, list_databases_command(), "");
+  if (result.out_over_limit) {
+    ev.text = server.name + ": " +
+              format(texts().ssh_listing_too_large, {std::to_string(kSshOutputLimit >> 20)});
+    return ev;
+  }
   if (result.exit_code != 0) {
     ev.text = server.name + ": " + ssh_error_text(result, server);
     return ev;

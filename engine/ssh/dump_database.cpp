@@ -11,6 +11,7 @@
 #include "engine/ssh/ssh_errors.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/file_system.h"
 
 namespace rv {
 namespace {
@@ -68,9 +69,15 @@ void Runner::dump_database(const Job& given, const Emit& emit,
       emit_stored(emit, job, saved, stored_as, size);
     return;
   }
+  // ssh says nothing when the file stops taking its output (a full disk): the server
+  // then fails to write and its code is all that comes back.
+  const bool unwritable = size >= 0 && !platform::file_takes_more(part);
   remove_file(part);
-  emit_error(emit, job,
-             result.exit_code != 0 ? ssh_error_text(result, *server) : t.dump_damaged);
+  if (unwritable)
+    emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
+  else
+    emit_error(emit, job,
+               result.exit_code != 0 ? ssh_error_text(result, *server) : t.dump_damaged);
 }
 
 }  // namespace rv

@@ -12,8 +12,6 @@
 namespace rv {
 namespace {
 
-constexpr size_t kErrLimit = 65536;
-
 void add_option(std::vector<std::string>& args, const std::string& option) {
   args.push_back("-o");
   args.push_back(option);
@@ -76,8 +74,14 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
     add_option(args, "BatchMode=yes");
     const std::string key = trim(server.key_file);
     if (!key.empty()) {
-      args.push_back("-i");
-      args.push_back(key);
+      // ssh expands "%" tokens in a key's path too, but "-i" looks for the file at the
+      // path as written first: a path holding "%" goes as the option instead, doubled.
+      if (key.find('%') == std::string::npos) {
+        args.push_back("-i");
+        args.push_back(key);
+      } else {
+        add_option(args, "IdentityFile=\"" + without_tokens(key) + "\"");
+      }
       add_option(args, "IdentitiesOnly=yes");
     }
   }
@@ -95,20 +99,20 @@ SshResult run_ssh(const Server& server, const std::string& command,
   const std::string folder = data_folder();
   create_folders(folder);
   const int32_t n = temp_counter().fetch_add(1);
-  const std::string stem =
-      join_path(folder, "ssh-" + std::to_string(now()) + "-" + std::to_string(n));
-  const std::string err_path = stem + ".err";
-  const std::string pw_path = stem + ".pw";
+  const std::string pw_path =
+      join_path(folder, "ssh-" + std::to_string(now()) + "-" + std::to_string(n) + ".pw");
 
   platform::Child ssh;
+  // A password reaches ssh only through its askpass file, never in a variable.
+  ssh.inherit_env = false;
+  ssh.env = platform::environment();
+  platform::remove_env_entry(ssh.env, env::ssh_pass);
   if (server.use_password) {
     if (!write_protected_file(pw_path, server.password + "\n")) {
       remove_file(pw_path);
       result.err = format(texts().job_folder_unwritable, {folder});
       return result;
     }
-    ssh.inherit_env = false;
-    ssh.env = platform::environment();
     platform::set_env_entry(ssh.env, "SSH_ASKPASS", exe_path());
     platform::set_env_entry(ssh.env, "SSH_ASKPASS_REQUIRE", "force");
     platform::set_env_entry(ssh.env, "DISPLAY", ":0");
@@ -119,27 +123,24 @@ SshResult run_ssh(const Server& server, const std::string& command,
   for (auto& arg : ssh_args(server, command)) ssh.argv.push_back(std::move(arg));
   if (output_path.empty()) {
     ssh.out = platform::Output::capture;
+    ssh.capture_limit = kSshOutputLimit;
   } else {
     ssh.out = platform::Output::file;
     ssh.out_path = output_path;
   }
-  ssh.err = platform::Output::file;
-  ssh.err_path = err_path;
+  ssh.err = platform::Output::capture;
+  ssh.err_limit = kSshErrorLimit;
 
   platform::ChildResult done = platform::run_child(ssh);
   if (done.started) {
     result.exit_code = done.exit_code < 0 ? 255 : done.exit_code;
     result.out = std::move(done.out);
-  }
-
-  std::string err;
-  if (read_file(err_path, err, kErrLimit)) {
-    if (err.size() > kErrLimit) err.resize(kErrLimit);
-    result.err = err;
+    result.out_over_limit = done.over_limit && !done.err_over_limit && output_path.empty();
+    result.err = std::move(done.err);
+    if (result.err.size() > kSshErrorKept) result.err.resize(kSshErrorKept);
   }
   if (!done.refused.empty())
     result.err = format(texts().job_folder_unwritable, {folder_part(done.refused)});
-  remove_file(err_path);
   if (server.use_password) remove_file(pw_path);
   return result;
 }

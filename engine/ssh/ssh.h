@@ -2,6 +2,7 @@
 // running executable itself answering ssh's password prompt (askpass).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,10 +11,17 @@
 
 namespace rv {
 
+// What run_ssh keeps of ssh's output. A server that prints without end would otherwise
+// fill the memory or the disk: past its limit a stream ends ssh.
+constexpr size_t kSshOutputLimit = size_t{64} << 20;  // standard output, when collected
+constexpr size_t kSshErrorLimit = size_t{1} << 20;    // standard error
+constexpr size_t kSshErrorKept = 65536;               // of standard error, in `err`
+
 struct SshResult {
   int32_t exit_code = -1;  // -1: ssh was not started; 255: it ran, its code was lost
   std::string out;         // standard output, when it was not sent to a file
-  std::string err;         // standard error, at most its first 65536 bytes
+  std::string err;         // standard error, at most its first kSshErrorKept bytes
+  bool out_over_limit = false;  // standard output passed kSshOutputLimit: ssh was ended
 };
 
 // ssh's arguments for one server and remote command, without the program name. The
@@ -35,10 +43,10 @@ SshResult run_ssh(const Server& server, const std::string& command,
 // removes the file when it is one of run_ssh's own (ssh asks once). Always returns 0.
 int32_t askpass_reply(const std::string& path);
 
-// Removes run_ssh's temporary files (ssh-<seconds>-<number>.pw and .err) that a run
-// ended without its clean-up (a crash, a kill) left in the data folder. For the start
-// of the program, before any run: a running ssh's files are among them. Returns how
-// many were removed.
+// Removes run_ssh's temporary files (ssh-<seconds>-<number>.pw, and the .err files that
+// once held ssh's standard error) that a run ended without its clean-up (a crash, a
+// kill) left in the data folder. For the start of the program, before any run: a
+// running ssh's files are among them. Returns how many were removed.
 int32_t remove_stale_ssh_files();
 
 // POSIX single quoting: 'it'\''s'.

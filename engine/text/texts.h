@@ -70,6 +70,7 @@ struct Texts {
   std::string ssh_password_missing;
   std::string dump_server_gone;
   std::string dump_damaged;
+  std::string ssh_listing_too_large;   // {0}: the limit in MiB
   std::string ssh_err_missing;
   std::string ssh_err_host_key;
   std::string ssh_err_password;

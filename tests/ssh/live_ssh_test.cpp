@@ -145,3 +145,21 @@ TEST(LiveSsh, EmptyListingIsNoFailure) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "bases:\nlive ssh ok=0 errores=0\n");
 }
+
+// The password given to the live test reaches ssh through the askpass file alone: ssh's
+// environment (and so that of the askpass program it starts) holds no password variable.
+TEST(LiveSsh, PasswordStaysOutOfSshsEnvironment) {
+  TempDataFolder data;
+  TempFolder out("live");
+  FakeSsh ssh("#!/bin/sh\nenv > \"$(dirname \"$0\")/env\"\n");
+  ScopedEnv set_out("QEL_VXQBK_OUT", out.path().c_str());
+  ScopedEnv key("QEL_VXQBK_SSH_KEY", nullptr);
+  ScopedEnv pass("QEL_VXQBK_SSH_PASS", "live-secret");
+  ScopedEnv only("QEL_VXQBK_INSTANCE", nullptr);
+  const Live r = live("u@127.0.0.1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string env = read_text(ssh.folder() + "/env");
+  EXPECT_NE(env.find("\nSSH_ASKPASS_REQUIRE=force\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("QEL_VXQBK_SSH_PASS"), std::string::npos) << env;
+  EXPECT_EQ(env.find("live-secret"), std::string::npos);
+}

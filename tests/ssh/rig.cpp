@@ -66,7 +66,7 @@ void remove_leftovers(const Rig& r) {
   if (exists(r.scratch + "/pg/data/postmaster.pid"))
     run_child(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", r.scratch + "/pg/data", "-s", "-w",
                            "stop", "-m", "immediate"}));
-  for (const std::string& u : {r.user, r.nosudo_user})
+  for (const std::string& u : {r.user, r.nosudo_user, r.flood_user})
     if (run_child({"id", u}) == 0) run_child({"userdel", "-r", "-f", u});
   ::unlink(kSudoers);
   ::unlink(kPamService);
@@ -191,7 +191,7 @@ bool start_sshd(Rig& r, std::string& error) {
       << "UsePAM yes\nPasswordAuthentication yes\nKbdInteractiveAuthentication yes\n"
       << "PubkeyAuthentication yes\nAuthorizedKeysFile .ssh/authorized_keys\n"
       << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
-      << "AllowUsers " << r.user << " " << r.nosudo_user << "\n"
+      << "AllowUsers " << r.user << " " << r.nosudo_user << " " << r.flood_user << "\n"
       << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
       << "PrintMotd no\nLogLevel ERROR\n"
       // The program's remote commands name no port: the session tells pg_wrapper and
@@ -223,6 +223,14 @@ rv::Server key_server(const Rig& rig) {
   s.user = rig.user;
   s.key_file = rig.key_file;
   s.port = rig.port;
+  return s;
+}
+
+rv::Server flood_server(const Rig& rig) {
+  rv::Server s = key_server(rig);
+  s.id = 3;
+  s.name = "rig flood";
+  s.user = rig.flood_user;
   return s;
 }
 
@@ -273,11 +281,19 @@ bool Rig::start(std::string& error) {
     ok = write_text(spaced_key_file, read_text(key_file), 0600);
   }
   ok = ok && add_user(*this, user, public_key, error) &&
-       add_user(*this, nosudo_user, public_key, error);
+       add_user(*this, nosudo_user, public_key, error) &&
+       add_user(*this, flood_user, public_key, error);
+  // The flood user's stand-ins, found first through sudo's own search path.
+  const std::string flood_bin = scratch + "/flood-bin";
+  ok = ok && ::mkdir(flood_bin.c_str(), 0755) == 0 &&
+       write_text(flood_bin + "/psql", "#!/bin/sh\nexec yes 'flood|1'\n", 0755) &&
+       write_text(flood_bin + "/pg_dump", "#!/bin/sh\nexec yes 'pg_dump: flood' >&2\n", 0755);
   // sudo's env_reset would drop the session's PGPORT; the rule keeps it.
   if (ok && !write_text(kSudoers,
                         "Defaults:" + user + " env_keep += \"PGPORT\"\n" + user +
-                            " ALL=(postgres) NOPASSWD: ALL\n",
+                            " ALL=(postgres) NOPASSWD: ALL\n" + "Defaults:" + flood_user +
+                            " secure_path=\"" + flood_bin + ":/usr/bin:/bin\"\n" +
+                            flood_user + " ALL=(postgres) NOPASSWD: ALL\n",
                         0440)) {
     error = std::string("cannot write ") + kSudoers;
     ok = false;

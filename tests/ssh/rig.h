@@ -20,6 +20,9 @@ struct Rig {
   std::string scratch = "/tmp/tidewell-ssh-rig";  // fixed, so a crashed run is found again
   std::string user = "twrig";                     // may sudo -n -u postgres
   std::string nosudo_user = "twnosudo";           // may not
+  // May sudo too, but finds the rig's stand-ins first: a psql whose listing never ends
+  // and a pg_dump that warns without end.
+  std::string flood_user = "twflood";
   std::string password = "Pw-4rig 'quoted' \"x\"";
   std::string key_file;         // private key authorized for both users
   std::string spaced_key_file;  // the same key at a path holding a blank
@@ -44,6 +47,7 @@ struct Rig {
 // the password.
 rv::Server key_server(const Rig& rig);
 rv::Server password_server(const Rig& rig);
+rv::Server flood_server(const Rig& rig);  // the flood user, with the key
 
 // SQL identifier quoting.
 std::string quote_ident(const std::string& name);

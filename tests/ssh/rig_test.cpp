@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <set>
 #include <thread>
 
 #include "engine/ssh/databases.h"
@@ -17,6 +21,8 @@
 #include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/rig_environment.h"
+#include "engine/store/row_folders.h"
+#include "files/peak_memory.h"
 #include "ssh/support.h"
 #include "support/free_port.h"
 
@@ -337,4 +343,151 @@ TEST(Rig, DumpIsOwnerOnlyAndNeverFollowsALink) {
   for (const std::string& made : {std::string("/new"), "/new/" + rv::safe_name(server.name),
                                   "/new/" + rv::safe_name(server.name) + "/mi base"})
     EXPECT_EQ(mode_of(backups.path() + made), 0700) << made;
+}
+
+// A listing that never ends is cut at its limit, and a pg_dump that warns without end
+// is ended as well: the program's memory stays near the limit and no file grows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kEndlessPeakMiB = 400;  // AddressSanitizer's shadow memory and quarantine
+#else
+constexpr long kEndlessPeakMiB = 200;
+#endif
+
+TEST(Rig, EndlessServerOutputIsCut) {
+  NEED_RIG();
+  const rv::Texts& t = rv::texts();
+  TempDataFolder data;
+  TempFolder backups("backups");
+  const rv::Server flood = flood_server(rig);
+  ASSERT_EQ(rv::list_databases(key_server(rig), rv::listing).text, "");  // host key known
+  const auto start = std::chrono::steady_clock::now();
+  const rv::Ev ev = rv::list_databases(flood, rv::listing);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(ev.text, flood.name + ": " + rv::format(t.ssh_listing_too_large, {"64"}));
+  EXPECT_TRUE(ev.rows.empty());
+  EXPECT_LT(seconds, 60.0);
+  const long added = added_peak_kib([&] { rv::list_databases(flood, rv::listing); });
+  ASSERT_GE(added, 0);
+  EXPECT_LT(added / 1024, kEndlessPeakMiB) << "MiB added at the peak";
+  std::printf("endless listing: %.1f s, peak memory +%ld MiB\n", seconds, added / 1024);
+
+  const DumpOutcome o = dump(flood, backups.path(), "tienda");
+  ASSERT_EQ(o.events.size(), 2u);
+  std::string head;
+  while (head.size() < rv::kSshErrorKept) head += "pg_dump: flood\n";
+  head.resize(rv::kSshErrorKept);
+  rv::SshResult kept;
+  kept.exit_code = 128 + 9;
+  kept.err = head;
+  EXPECT_EQ(o.text, rv::ssh_error_text(kept, flood));
+  EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
+  expect_clean(data.path(), backups.path());
+}
+
+// " lead" and "lead" are two databases: two rows with two ids, each dumped from itself
+// into a folder of its own.
+TEST(Rig, BlanksAtTheEndsOfANameAreKept) {
+  NEED_RIG();
+  TempDataFolder data;
+  TempFolder backups("backups");
+  const std::vector<std::string> names = {" lead", "lead", "lead "};
+  struct Drop {
+    rig::Rig& rig;
+    const std::vector<std::string>& names;
+    ~Drop() {
+      for (const auto& n : names) rig.sql("postgres", "drop database if exists " + rig::quote_ident(n));
+    }
+  } drop{rig, names};
+  for (const auto& n : names) ASSERT_TRUE(rig.create_database(n, 3)) << n;
+
+  const rv::Server s = key_server(rig);
+  const rv::Ev ev = rv::list_databases(s, rv::listing);
+  ASSERT_EQ(ev.text, "");
+  std::vector<rv::Row> rows;
+  for (const rv::Row& row : ev.rows)
+    if (rv::trim(row.name) == "lead") rows.push_back(row);
+  ASSERT_EQ(rows.size(), names.size());
+  std::vector<std::string> listed;
+  for (const rv::Row& row : rows) {
+    listed.push_back(row.name);
+    EXPECT_EQ(row.id, rv::database_row_id(s.id, row.name));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{" lead", "lead", "lead "}));
+  EXPECT_NE(rows[0].id, rows[1].id);
+  EXPECT_NE(rows[1].id, rows[2].id);
+  EXPECT_NE(rows[0].id, rows[2].id);
+
+  // As the window runs them (keys from its rows), and as the live test does (no keys).
+  const std::vector<std::string> keys = rv::row_folders(rows, {s});
+  for (const std::vector<std::string>& given : {keys, std::vector<std::string>(rows.size())}) {
+    TempFolder out("backups");
+    rv::Runner runner;
+    runner.folder = out.path();
+    runner.servers = {s};
+    for (size_t i = 0; i < rows.size(); ++i)
+      runner.jobs.push_back(rv::Job{rows[i].id, rows[i].name, s.id, given[i]});
+    std::vector<rv::Ev> events;
+    const std::atomic<bool> cancel{false};
+    runner.run([&](const rv::Ev& e) { events.push_back(e); }, cancel);
+    std::set<std::string> folders;
+    for (const rv::Row& row : rows) {
+      SCOPED_TRACE("[" + row.name + "]");
+      const rv::Ev* done = nullptr;
+      for (const rv::Ev& e : events)
+        if (e.id == row.id && e.kind == rv::stored) done = &e;
+      ASSERT_NE(done, nullptr);
+      EXPECT_EQ(done->state, rv::saved);
+      folders.insert(done->file.substr(0, done->file.rfind('/')));
+      std::string toc;
+      EXPECT_EQ(run_child({"pg_restore", "-l", done->file}, &toc), 0);
+      EXPECT_NE(toc.find(";     dbname: " + row.name + "\n"), std::string::npos) << toc;
+    }
+    EXPECT_EQ(folders.size(), rows.size());
+    expect_clean(data.path(), out.path());
+  }
+}
+
+// ssh reads "%" in the key file's path as a token as well: a key under "a%b c" still
+// logs in, for the listing and for a dump.
+TEST(Rig, KeyFileUnderAFolderWithPercent) {
+  NEED_RIG();
+  TempDataFolder data;
+  TempFolder home("percentkey");
+  TempFolder backups("backups");
+  const std::string dir = home.path() + "/a%b c";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  ASSERT_TRUE(write_text(dir + "/id_ed25519", read_text(rig.key_file), 0600));
+  rv::Server s = key_server(rig);
+  s.key_file = dir + "/id_ed25519";
+  expect_listing(rv::list_databases(s, rv::listing), expected_sizes(rig), s);
+  const std::time_t before = std::time(nullptr);
+  expect_restorable_dump(dump(s, backups.path(), "mi base"), backups.path(), s, "mi base",
+                         before);
+  expect_clean(data.path(), backups.path());
+}
+
+// A backup folder on a full disk: ssh says nothing and the server's pg_dump fails to
+// write; the dump says that the folder cannot be written and leaves nothing behind.
+TEST(Rig, FullBackupFolderSaysItCannotBeWritten) {
+  NEED_RIG();
+  TempDataFolder data;
+  TempFolder backups("full");
+  struct Mount {
+    std::string dir;
+    bool mounted;
+    ~Mount() {
+      if (mounted) run_child({"umount", dir});
+    }
+  } disk{backups.path(),
+         run_child({"mount", "-t", "tmpfs", "-o", "size=16k,mode=0700", "tmpfs", backups.path()}) == 0};
+  ASSERT_TRUE(disk.mounted);
+  const rv::Server s = key_server(rig);
+  const DumpOutcome o = dump(s, backups.path(), "tienda");
+  ASSERT_EQ(o.events.size(), 2u);
+  EXPECT_EQ(o.text, rv::format(rv::texts().job_folder_unwritable,
+                               {backups.path() + "/" + rv::safe_name(s.name) + "/tienda"}));
+  expect_clean(data.path(), backups.path());
+  EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
 }

@@ -105,6 +105,22 @@ TEST(SshArgs, PercentInTheDataFolderIsDoubled) {
   EXPECT_NE(std::find(args.begin(), args.end(), want), args.end()) << want;
 }
 
+// The same for the key file: "-i" would look for "%%" literally, so a key under "100%"
+// or "a%b c" is named by the option, doubled, and still the only key offered.
+TEST(SshArgs, PercentInTheKeyFileIsDoubled) {
+  TempDataFolder data;
+  rv::Server s = key_server();
+  s.key_file = " ~/claves/100%/a%b c%%/id_ed25519 ";
+  const auto args = rv::ssh_args(s, "x");
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-i"), 0);
+  const auto i =
+      std::find(args.begin(), args.end(), "IdentityFile=\"~/claves/100%%/a%%b c%%%%/id_ed25519\"");
+  ASSERT_NE(i, args.end());
+  EXPECT_EQ(*(i - 1), "-o");
+  EXPECT_EQ(*(i + 1), "-o");
+  EXPECT_EQ(*(i + 2), "IdentitiesOnly=yes");
+}
+
 TEST(QuoteArg, WindowsRules) {
   const std::vector<std::pair<std::wstring, std::wstring>> cases = {
       {L"", L"\"\""},
@@ -226,9 +242,30 @@ TEST(ParseDatabases, LinesToRows) {
 
   const auto odd = rv::parse_databases("|5\nnobar\n  db |7  \r\nempty|\ncr|9\r\ndup|1\ndup|2", s);
   EXPECT_EQ(listed(odd), (std::vector<std::pair<std::string, int64_t>>{
-                             {"db ", 7}, {"empty", 0}, {"cr", 9}, {"dup", 1}, {"dup", 2}}));
+                             {"  db ", 7}, {"empty", 0}, {"cr", 9}, {"dup", 1}, {"dup", 2}}));
   ASSERT_EQ(odd.size(), 5u);
   EXPECT_EQ(odd[3].id, odd[4].id);
+}
+
+// A line loses only its end (LF, and a CR before it): blanks at either end of a name are
+// the name's own, so " lead" and "lead" are two databases with two ids.
+TEST(ParseDatabases, NameIsKeptExactlyAsListed) {
+  rv::Server s;
+  s.id = 4;
+  const auto rows = rv::parse_databases(
+      " lead|5\nlead|6\nlead |7\r\n\tlead\t|8\n |9\nx\r|10\r\n  \n\r\n", s);
+  EXPECT_EQ(listed(rows), (std::vector<std::pair<std::string, int64_t>>{{" lead", 5},
+                                                                       {"lead", 6},
+                                                                       {"lead ", 7},
+                                                                       {"\tlead\t", 8},
+                                                                       {" ", 9},
+                                                                       {"x\r", 10}}));
+  std::set<int32_t> ids;
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.id, rv::database_row_id(4, r.name));
+    ids.insert(r.id);
+  }
+  EXPECT_EQ(ids.size(), rows.size());
 }
 
 TEST(ListDatabases, MissingPasswordStartsNoSsh) {
@@ -511,7 +548,7 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
   // Both temporary files of one call share the stem ssh-<seconds>-<counter>; the child
   // reads from the null device.
   const std::string stem = lines[2].substr(5, lines[2].size() - 5 - 3);
-  EXPECT_EQ(lines[5], "err=" + stem + ".err");
+  EXPECT_TRUE(rv::starts_with(lines[5], "err=pipe:")) << lines[5];
   EXPECT_EQ(lines[6], "in=/dev/null");
   const auto stem_parts = rv::split(rv::base_name(stem), '-');
   ASSERT_EQ(stem_parts.size(), 3u) << stem;
@@ -532,9 +569,29 @@ TEST(RunSsh, PasswordModeChildEnvironment) {
   // Key mode: the program's environment, unchanged.
   s.use_password = false;
   const rv::SshResult key = rv::run_ssh(s, "x", "");
-  EXPECT_TRUE(rv::starts_with(key.out, "askpass=\nrequire= display=:77\nfile=\nerr=" +
-                                            data.path() + "/ssh-"))
+  EXPECT_TRUE(rv::starts_with(key.out, "askpass=\nrequire= display=:77\nfile=\nerr=pipe:"))
       << key.out;
+}
+
+// The live test's password variable reaches no ssh (nor the askpass program ssh starts
+// with its environment), in either login mode; every other variable does.
+TEST(RunSsh, NoPasswordVariableReachesSsh) {
+  TempDataFolder data;
+  sshtest::FakeSsh ssh("#!/bin/sh\nenv\n");
+  ScopedEnv pass("QEL_VXQBK_SSH_PASS", "live-secret");
+  ScopedEnv other("TIDEWELL_TEST_MARK", "kept");
+  rv::Server s = key_server();
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password" : "key");
+    s.use_password = password;
+    s.password = "pw";
+    const rv::SshResult r = rv::run_ssh(s, "x", "");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find("QEL_VXQBK_SSH_PASS"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("live-secret"), std::string::npos);
+    EXPECT_NE(r.out.find("\nTIDEWELL_TEST_MARK=kept\n"), std::string::npos) << r.out;
+  }
+  EXPECT_STREQ(std::getenv("QEL_VXQBK_SSH_PASS"), "live-secret");
 }
 
 // ssh has read the password when its askpass program has answered: the file is gone
@@ -603,4 +660,50 @@ TEST(RunSsh, OutputWholeErrorCappedExitCodeKept) {
   EXPECT_EQ(to_file.out, "");
   EXPECT_EQ(read_text(file), std::string(300000, 'o'));  // emptied first
   EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+}
+
+// A server that prints without end ends ssh instead of filling the memory or the disk:
+// standard error past its limit, in either output mode (only its head is kept, and no
+// file holds it), and a collected standard output past its own. Each stand-in prints a
+// bounded stream beyond the limit and then a line that shows whether it ran on.
+TEST(RunSsh, EndlessOutputEndsSsh) {
+  TempDataFolder data;
+  sshtest::FakeSsh ssh("#!/bin/sh\n"
+                       "if [ -n \"$FLOOD_ERR\" ]; then yes e | head -c 4000000 >&2; fi\n"
+                       "if [ -n \"$FLOOD_OUT\" ]; then yes 'flood|1' | head -c 70000000; fi\n"
+                       "echo ran-on\n");
+  const std::string file = data.path() + "/out.bin";
+  {
+    ScopedEnv flood("FLOOD_ERR", "1");
+    for (const std::string& output : {std::string(), file}) {
+      SCOPED_TRACE(output);
+      const rv::SshResult r = rv::run_ssh(key_server(), "x", output);
+      EXPECT_EQ(r.exit_code, 128 + 9);
+      EXPECT_FALSE(r.out_over_limit);
+      EXPECT_EQ(r.err.size(), rv::kSshErrorKept);
+      EXPECT_EQ(r.err.substr(0, 4), "e\ne\n");
+      EXPECT_EQ(r.out, "");
+      if (!output.empty()) {
+        EXPECT_EQ(read_text(output), "");
+      }
+      EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
+    }
+  }
+  ScopedEnv flood("FLOOD_OUT", "1");
+  const rv::SshResult r = rv::run_ssh(key_server(), "x", "");
+  EXPECT_TRUE(r.out_over_limit);
+  EXPECT_EQ(r.out.size(), rv::kSshOutputLimit);
+  EXPECT_EQ(r.out.find("ran-on"), std::string::npos);
+  rv::Server s = key_server();
+  const rv::Ev ev = rv::list_databases(s, rv::listing);
+  EXPECT_EQ(ev.text, "tienda: " + es_en("El servidor envió una lista de bases de datos demasiado "
+                                        "grande (más de 64 MiB)",
+                                        "The server sent a database list that is too large "
+                                        "(more than 64 MiB)"));
+  EXPECT_TRUE(ev.rows.empty());
+  // Into a file, the same output is the dump's own: no limit.
+  const rv::SshResult dumped = rv::run_ssh(s, "x", file);
+  EXPECT_EQ(dumped.exit_code, 0);
+  EXPECT_FALSE(dumped.out_over_limit);
+  EXPECT_EQ(rv::file_size(file), 70000000 + 7);
 }

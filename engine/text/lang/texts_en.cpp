@@ -52,6 +52,8 @@ void fill_texts(Texts& t) {
   t.ssh_password_missing = "The server password is missing: type it in SSH servers";
   t.dump_server_gone = "That server is no longer in the list";
   t.dump_damaged = "The database dump arrived empty or damaged";
+  t.ssh_listing_too_large =
+      "The server sent a database list that is too large (more than {0} MiB)";
   t.ssh_err_missing =
       "I can't find the ssh program (on Windows: Settings › Apps › Optional features › "
       "OpenSSH Client)";

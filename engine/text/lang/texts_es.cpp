@@ -52,6 +52,8 @@ void fill_texts(Texts& t) {
   t.ssh_password_missing = "Falta la contraseña del servidor: escríbala en Servidores SSH";
   t.dump_server_gone = "Ese servidor ya no está en la lista";
   t.dump_damaged = "El volcado de la base de datos llegó vacío o dañado";
+  t.ssh_listing_too_large =
+      "El servidor envió una lista de bases de datos demasiado grande (más de {0} MiB)";
   t.ssh_err_missing =
       "No encuentro el programa ssh (en Windows: Configuración › Aplicaciones › "
       "Características opcionales › Cliente OpenSSH)";
