@@ -247,7 +247,7 @@ TEST(StartDetached, TheProgramGetsTheArgumentsAsTheyAreAndNothingOfOurs) {
   ScopedEnv mark("TIDEWELL_MARK", "from the starter");
   const std::vector<std::string> args = {"-iconic", "a b", "", "*", "$HOME", "'q\"", "ü;|&"};
 
-  ASSERT_TRUE(rv::platform::start_detached(program, args));
+  ASSERT_TRUE(rv::platform::start_detached(program, args, rv::platform::environment()));
   // Nothing is left to reap at once: not the program, not a middle process.
   int raw = 0;
   errno = 0;
@@ -280,7 +280,7 @@ TEST(StartDetached, AProgramThatCannotBeStartedIsFalseAndLeavesNoChild) {
   for (const std::string& path :
        {folder.file("missing"), folder.file("not-executable"), folder.file("a-folder")}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(rv::platform::start_detached(path, {"x"}));
+    EXPECT_FALSE(rv::platform::start_detached(path, {"x"}, rv::platform::environment()));
     int raw = 0;
     EXPECT_EQ(waitpid(-1, &raw, WNOHANG), -1);
   }
