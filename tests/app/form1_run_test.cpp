@@ -3,8 +3,10 @@
 #include "app/form1_fixture.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/hand_back.h"
@@ -551,6 +553,40 @@ TEST_F(Form1Test, RowActions) {
   EXPECT_NE(saved_settings().find(inst_line(12, "demo", true).substr(0, 16)), std::string::npos);
   f.row_action(7, 0);  // an unknown action changes nothing but saves
   EXPECT_TRUE(f.rows[0].marked);
+}
+
+// Results that reached the window but wait for the loop's idle time when the program
+// quits: applied before the last save, so the file stored in the last moment is
+// recorded, and a partial file announced in the last moment goes too.
+TEST_F(Form1Test, QuitAppliesTheResultsStillWaitingBeforeTheLastSave) {
+  TempFolder backups{"backups"};
+  Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+  const std::string stored_file = backups.file("crm/a.zip");
+  const std::string part = backups.file("demo/d.zip.part");
+  rv::create_folders(backups.file("crm"));
+  rv::create_folders(backups.file("demo"));
+  write_text(stored_file, "zip");
+  write_text(part, "partial");
+  ASSERT_TRUE(rv::file_exists(part));
+  auto stored = std::make_unique<rv::Ev>(event(rv::stored, 11, rv::saved));
+  stored->file = stored_file;
+  stored->size = 3;
+  auto downloading = std::make_unique<rv::Ev>(event(rv::update, 12, rv::downloading));
+  downloading->part_path = part;
+  f.incoming.push_back(std::move(stored));
+  f.incoming.push_back(std::move(downloading));
+
+  // The quitting copy talks to the display on a connection of its own: what it sent on
+  // this test's would garble it.
+  EXPECT_EXIT(
+      {
+        fl_display = XOpenDisplay(nullptr);
+        f.quit();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(read_text(data.file("downloaded.tsv")).find(stored_file), std::string::npos);
+  EXPECT_TRUE(rv::file_exists(stored_file));
+  EXPECT_FALSE(rv::file_exists(part));
 }
 
 }  // namespace
