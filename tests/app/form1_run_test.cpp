@@ -5,7 +5,10 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -17,7 +20,9 @@
 #include "engine/store/secrets.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
+#include "platform/process.h"
 #include "support/build_language.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -587,6 +592,33 @@ TEST_F(Form1Test, QuitAppliesTheResultsStillWaitingBeforeTheLastSave) {
   EXPECT_NE(read_text(data.file("downloaded.tsv")).find(stored_file), std::string::npos);
   EXPECT_TRUE(rv::file_exists(stored_file));
   EXPECT_FALSE(rv::file_exists(part));
+}
+
+// A language switch ends the window's run as quitting does, before the sibling starts:
+// the run's children ended and reaped, its partial files gone. Checked in a copy of the
+// test, since ending the children is once for a process.
+TEST_F(Form1Test, ALanguageSwitchEndsTheRunsChildrenAndRemovesItsPartialFiles) {
+  TempFolder backups{"backups"};
+  Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+  const std::string part = backups.file("crm/a.zip.part");
+  rv::create_folders(backups.file("crm"));
+  write_text(part, "partial");
+  f.rows[0].state = rv::downloading;
+  f.rows[0].part_path = part;
+  EXPECT_EXIT(
+      {
+        fl_display = XOpenDisplay(nullptr);  // not this test's connection
+        std::thread([] {
+          rv::platform::Child child;
+          child.argv = {"sleep", "60"};
+          rv::platform::run_child(child);
+        }).detach();
+        while (children_of(getpid()).empty())
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        on_main_window(&f, nullptr);  // as the switch calls it
+        std::_Exit(children_of(getpid()).empty() && !rv::file_exists(part) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
