@@ -44,46 +44,47 @@ bool gone_within(long pid, double seconds) {
   return !running(pid);
 }
 
+// Forks a copy of the test that runs `start` (which starts a "sleep"), kills the copy
+// with `how` once the sleep runs, and returns the sleep's id; 0 when it never ran.
+long sleep_of_killed_program(int how, void (*start)()) {
+  const pid_t program = fork();
+  if (program < 0) return 0;
+  if (program == 0) {
+    start();
+    pause();
+    _exit(0);
+  }
+  const long sleeper = child_named(program, "sleep");
+  kill(program, how);
+  int status = 0;
+  waitpid(program, &status, 0);
+  return sleeper;
+}
+
 TEST(ChildrenDie, ARunsChildStartedOnAWorkerThreadEndsWhenTheProgramIsKilled) {
   for (int how : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(how);
-    const pid_t program = fork();
-    ASSERT_GE(program, 0);
-    if (program == 0) {
+    const long sleeper = sleep_of_killed_program(how, [] {
       // As the window runs a download: on a worker thread, the main thread elsewhere.
       std::thread([] {
         rv::platform::Child child;
         child.argv = {"sleep", "61"};
         rv::platform::run_child(child);
       }).detach();
-      pause();
-      _exit(0);
-    }
-    const long sleeper = child_named(program, "sleep");
+    });
     ASSERT_NE(sleeper, 0);
-    kill(program, how);
-    int status = 0;
-    waitpid(program, &status, 0);
     EXPECT_TRUE(gone_within(sleeper, 3));
     if (running(sleeper)) kill(static_cast<pid_t>(sleeper), SIGKILL);
   }
 }
 
 TEST(ChildrenDie, AChildStartedForTheDesktopOutlivesTheProgram) {
-  const pid_t program = fork();
-  ASSERT_GE(program, 0);
-  if (program == 0) {
+  const long sleeper = sleep_of_killed_program(SIGKILL, [] {
     rv::platform::ChildSpec spec;
     spec.argv = {"sleep", "62"};
     rv::platform::start_child(spec);
-    pause();
-    _exit(0);
-  }
-  const long sleeper = child_named(program, "sleep");
+  });
   ASSERT_NE(sleeper, 0);
-  kill(program, SIGKILL);
-  int status = 0;
-  waitpid(program, &status, 0);
   EXPECT_FALSE(gone_within(sleeper, 1));
   kill(static_cast<pid_t>(sleeper), SIGKILL);
 }
