@@ -18,6 +18,7 @@
 #include "app/tray_menu.h"
 #include "engine/ssh/ssh.h"
 #include "engine/store/files.h"
+#include "engine/store/final_name.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
@@ -55,6 +56,13 @@ void Form1::form_create() {
   // ended without its clean-up (a crash, a kill).
   if (live) rv::remove_stale_ssh_files();
   load_settings();
+  // Nor has a download or dump: the partial files in the rows' folders are what a
+  // killed program left, which nothing else would ever remove.
+  if (live) {
+    std::vector<std::string> folders;
+    for (const rv::Row& row : rows) folders.push_back(row.folder);
+    rv::remove_partial_files(settings.folder, folders);
+  }
   const bool icon = rv::tray_create();
   // Also without an icon now: a tray host that appears later gets the icon, and its
   // commands must reach the window.

@@ -132,6 +132,13 @@ class Form1 : public FormDesign {
   void form_close() override;
   // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
   [[noreturn]] void quit();
+  // For a process about to end: cancels the run and ends its children, applies the
+  // results still waiting in `incoming`, then deletes the partial files of the rows
+  // still downloading.
+  void end_run();
+  // FLTK's wake-up handler for a request to end from outside (SIGTERM, SIGINT,
+  // SIGHUP): quits as "Salir" does. data is not read.
+  static void on_end_request(void* data);
 
   // --- the other commands, hiding to the tray, the tray's commands (form1_commands.cpp)
   void main_menu_picked(std::string path) override;

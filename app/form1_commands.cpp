@@ -8,6 +8,7 @@
 #include <FL/fl_utf8.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -162,17 +163,29 @@ void Form1::show_from_tray() {
   if (was_hidden) refresh();
 }
 
-void Form1::quit() {
+void Form1::end_run() {
   cancel->exchange(true);
   // The downloads and dumps end before their partial files go: a child left running
   // would go on writing into a deleted file, and the server on dumping for no one.
   rv::platform::end_children();
+  // A file stored in the last moment is recorded, so retention knows it as its own.
+  while (!incoming.empty()) apply_incoming(this);
   for (const rv::Row& row : rows)
     if (row.state == rv::downloading && !row.part_path.empty()) fl_unlink(row.part_path.c_str());
+}
+
+void Form1::quit() {
+  end_run();
   save_settings();
   rv::tray_remove();
   hide();
   std::exit(0);
+}
+
+void Form1::on_end_request(void*) {
+  if (!main_form) return;
+  main_form->quitting = true;
+  if (!main_form->hidden) main_form->quit();  // else the hidden loop quits
 }
 
 void on_main_window(Fl_Widget*, void*) {
@@ -188,8 +201,9 @@ void on_main_window(Fl_Widget*, void*) {
     if (!main_form->hidden) main_form->quit();
     return;
   }
-  // Any other call (a switch of language): saved, the icon gone, and the window hidden
-  // so the event loop ends; nothing is cancelled.
+  // Any other call (a switch of language): the run ended, saved, the icon gone, and the
+  // window hidden so the event loop ends and the sibling starts.
+  main_form->end_run();
   main_form->save_settings();
   rv::tray_remove();
   main_form->hidden = false;

@@ -2,15 +2,17 @@
 
 #include <FL/Fl.H>
 
-#include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "app/run_app.h"
 #include "app/single_instance.h"
+#include "engine/environment_names.h"
 #include "engine/store/files.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/file_system.h"
+#include "platform/process.h"
 #include "platform/relaunch.h"
 #include "platform/ui_language.h"
 
@@ -47,16 +49,33 @@ std::string other_language_exe() {
   return folder + texts().sibling_executable;
 }
 
+namespace {
+
+// This process's environment for the sibling it hands over to, marked so that the
+// sibling keeps the start whatever language it finds wanted.
+std::vector<std::string> handover_environment() {
+  std::vector<std::string> env = platform::environment();
+  platform::set_env_entry(env, env::handed_over, "1");
+  return env;
+}
+
+}  // namespace
+
 bool relaunch(const std::string& path) {
-  return platform::start_detached(path, platform::own_arguments());
+  return platform::start_detached(path, platform::own_arguments(), handover_environment());
 }
 
 void check_language() {
-  if (wanted_language() != texts().lang) {
+  // A start handed over never hands over again: two builds installed under each
+  // other's names would otherwise start each other for ever.
+  const bool handed_over = platform::take_variable(env::handed_over);
+  if (!handed_over && wanted_language() != texts().lang) {
     const std::string sibling = other_language_exe();
-    // A sibling that is there but cannot be started (not executable, say) leaves the
-    // start to this build rather than ending with nothing open.
-    if (std::ifstream(sibling).good() && relaunch(sibling)) std::exit(0);
+    // The sibling takes this very process, so a mode's caller (a shell, ssh waiting for
+    // its askpass answer) gets the sibling's output and status. A sibling that is there
+    // but cannot be started (not executable, say) leaves the start to this build.
+    if (std::ifstream(sibling).good())
+      platform::replace_process(sibling, platform::own_arguments(), handover_environment());
   }
   Fl::add_timeout(0.0, add_language_menu, nullptr);
 }

@@ -23,13 +23,14 @@ std::string wanted_language();
 
 // The sibling build's executable, in the folder of the running one.
 std::string other_language_exe();
-// Starts the program at `path` with this process's arguments, detached. True when it
-// was started.
+// Starts the program at `path` with this process's arguments, detached, marked as
+// handed over. True when it was started.
 bool relaunch(const std::string& path);
 
 // Runs first in main: when the wanted language is the sibling's and the sibling can be
-// started, starts it with this process's arguments and ends this process with status
-// 0. Otherwise arms add_language_menu for the event loop's first turn.
+// started, this process becomes the sibling (same arguments, environment and standard
+// streams). A start that was itself handed over keeps to its own build. Otherwise arms
+// add_language_menu for the event loop's first turn.
 void check_language();
 
 // The texts of the language menu and its confirmation, in the build's language.

@@ -5,7 +5,9 @@
 
 #include "app/app_icon.h"
 #include "app/form1.h"
+#include "app/hand_back.h"
 #include "forms/qel_timer.h"
+#include "platform/termination.h"
 
 std::string relaunch_path;
 
@@ -30,5 +32,8 @@ Form1* start_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
 
 int run_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
   start_app(argc, argv, modes);
+  // Asked to end from outside, the window ends as "Salir" ends it, on the main thread
+  // between events. Only now: before the Load event there is nothing loaded to save.
+  rv::platform::catch_termination([] { rv::post_awake(Form1::on_end_request, nullptr); });
   return Fl::run();
 }

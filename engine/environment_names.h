@@ -14,6 +14,10 @@ inline constexpr char live_panel[] = "QEL_VXQBK_LIVE";  // the panel address
 inline constexpr char uitest[] = "QEL_VXQBK_UITEST";
 inline constexpr char shot[] = "QEL_VXQBK_SHOT";  // the screenshots' folder
 
+// Set by a build that hands its start over to the other one, and removed by the start
+// that finds it: that start keeps to its own language.
+inline constexpr char handed_over[] = "QEL_VXQBK_HANDED_OVER";
+
 // The data folder, when set; the program is then sandboxed.
 inline constexpr char config[] = "QEL_VXQBK_CONFIG";
 

@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <set>
@@ -165,41 +167,118 @@ void end_children(double grace_seconds) {
   c.changed.wait_for(hold, std::chrono::seconds(1), [&] { return c.unreaped == 0; });
 }
 
+namespace {
+
+// The files that argv[0] may name, in the order tried: itself when it holds a slash,
+// else its name in each folder of PATH (as execvp searches it).
+std::vector<std::string> exec_candidates(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {name};
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "/bin:/usr/bin";
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = folders.find(':', start);
+    const std::string folder = folders.substr(start, end == std::string::npos ? end : end - start);
+    out.push_back(folder.empty() ? name : folder + "/" + name);
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
+// Closes every descriptor from `from` on except `keep` (`from` or above).
+void close_from(int from, int keep) {
+  const bool below = keep == from || ::close_range(static_cast<unsigned>(from),
+                                                   static_cast<unsigned>(keep - 1), 0) == 0;
+  if (below && ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0) == 0) return;
+  rlimit limit{};
+  const int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                      ? static_cast<int>(limit.rlim_cur)
+                      : 65536;
+  for (int fd = from; fd < top; ++fd)
+    if (fd != keep) ::close(fd);
+}
+
+// The forked child, up to its program: only system calls from here on, since the fork
+// copied one thread of a program whose other threads may hold any lock. Reports the
+// errno of a failed start through `report` (close-on-exec: it closes as the program
+// starts).
+[[noreturn]] void become_child(const int (&fds)[3], bool ends_with_program, pid_t parent,
+                               const std::vector<char*>& paths, char* const* argv,
+                               char* const* envp, int report) {
+  int error = 0;
+  // The program ends with this one however this one ends, killed included. The signal
+  // follows the thread that forked: run_child's caller waits in it for the child's end,
+  // so that thread outlives the child. A parent gone before the call is seen here.
+  if (ends_with_program && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
+    ::_exit(127);
+  for (int target = 0; target < 3 && error == 0; ++target) {
+    int fd = fds[target];
+    if (fd < 0 && (fd = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY)) < 0) {
+      error = errno;
+    } else if (fd == target) {
+      ::fcntl(fd, F_SETFD, 0);
+    } else if (::dup2(fd, target) < 0) {
+      error = errno;
+    } else if (fds[target] < 0) {
+      ::close(fd);
+    }
+  }
+  if (error == 0) {
+    // Nothing above the three standard descriptors reaches the program, so a child
+    // started on another thread never holds this child's pipes open.
+    close_from(3, report);
+    // The program starts with default signal handling, SIGPIPE included.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &plain, nullptr);
+    for (char* path : paths) {
+      if (!path) break;
+      ::execve(path, argv, envp);
+      error = errno;
+      if (error != ENOENT && error != ENOTDIR && error != EACCES) break;
+    }
+  }
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+}  // namespace
+
 long start_child(const ChildSpec& spec) {
   ignore_sigpipe_once();
   if (spec.argv.empty()) return -1;
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  const int fds[3] = {spec.in, spec.out, spec.err};
-  for (int target = 0; target < 3; ++target) {
-    if (fds[target] >= 0)
-      posix_spawn_file_actions_adddup2(&actions, fds[target], target);
-    else
-      posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
-                                       target == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  // Nothing above the three standard descriptors reaches the child, so a child started
-  // on another thread never holds this child's pipes open.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The child starts with default signal handling, SIGPIPE included.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-  auto argv = c_strings(spec.argv);
+  // All that the forked child needs is made before the fork: it may not allocate.
+  const std::vector<std::string> candidates = exec_candidates(spec.argv[0]);
+  const std::vector<char*> paths = c_strings(candidates);
+  const std::vector<char*> argv = c_strings(spec.argv);
   std::vector<char*> envp;
   if (spec.own_env) envp = c_strings(spec.env);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(),
-                        spec.own_env ? envp.data() : environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? static_cast<long>(pid) : -1;
+  char* const* const env = spec.own_env ? envp.data() : environ;
+  const int fds[3] = {spec.in, spec.out, spec.err};
+  Fd report_read, report_write;
+  if (!make_pipe(report_read, report_write)) return -1;
+  // Above the standard descriptors, which the child replaces (a program started with
+  // one of them closed would have the pipe there).
+  if (report_write.get() < 3) report_write.reset(::fcntl(report_write.get(), F_DUPFD_CLOEXEC, 3));
+  if (!report_write) return -1;
+
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0)
+    become_child(fds, spec.ends_with_program, parent, paths, argv.data(), env,
+                 report_write.get());
+  report_write.reset();
+  if (pid < 0) return -1;
+  // End of file: the program started. An errno: it did not, and the child has ended.
+  int error = 0;
+  if (posix_io::read_full(report_read.get(), reinterpret_cast<char*>(&error), sizeof error) ==
+      static_cast<ssize_t>(sizeof error)) {
+    wait_child(pid);
+    return -1;
+  }
+  return static_cast<long>(pid);
 }
 
 int wait_child(long pid) {
@@ -243,6 +322,7 @@ ChildResult run_child(const Child& child) {
   spec.argv = child.argv;
   spec.own_env = !child.inherit_env;
   spec.env = child.env;
+  spec.ends_with_program = true;
   spec.in = in_read.get();
   spec.out = child.out == Output::capture ? out_write.get()
              : child.out == Output::file  ? out_file.get()

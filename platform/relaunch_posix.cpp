@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -22,6 +23,15 @@ std::vector<std::string> own_arguments() {
 }
 
 namespace {
+
+// argv or envp for an exec: pointers into `items`, then a null.
+std::vector<char*> c_strings(const std::vector<std::string>& items) {
+  std::vector<char*> out;
+  out.reserve(items.size() + 1);
+  for (const std::string& s : items) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
 
 // What the spawned program is given; everything is prepared before the fork, so the
 // forked middle process allocates nothing.
@@ -56,14 +66,14 @@ struct Spawn {
 
 }  // namespace
 
-bool start_detached(const std::string& path, const std::vector<std::string>& args) {
+bool start_detached(const std::string& path, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
   Spawn spawn;
   if (!spawn.ready) return false;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char** const envp = environ;
+  std::vector<std::string> line = {path};
+  line.insert(line.end(), args.begin(), args.end());
+  const std::vector<char*> argv = c_strings(line);
+  const std::vector<char*> envp = c_strings(env);
 
   // A middle process starts the program and ends at once; reaping it here leaves the
   // program to the system (or the nearest subreaper), never a zombie of ours. Its exit
@@ -73,7 +83,7 @@ bool start_detached(const std::string& path, const std::vector<std::string>& arg
   if (middle == 0) {
     pid_t program = 0;
     const int failed = posix_spawn(&program, path.c_str(), &spawn.actions, &spawn.attributes,
-                                   argv.data(), envp);
+                                   argv.data(), envp.data());
     _exit(failed ? 1 : 0);
   }
   int status = 0;
@@ -81,6 +91,21 @@ bool start_detached(const std::string& path, const std::vector<std::string>& arg
     if (errno != EINTR) return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void replace_process(const std::string& path, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env) {
+  std::vector<std::string> line = {path};
+  line.insert(line.end(), args.begin(), args.end());
+  const std::vector<char*> argv = c_strings(line);
+  const std::vector<char*> envp = c_strings(env);
+  ::execve(path.c_str(), argv.data(), envp.data());
+}
+
+bool take_variable(const char* name) {
+  if (!std::getenv(name)) return false;
+  ::unsetenv(name);
+  return true;
 }
 
 }  // namespace rv::platform

@@ -15,6 +15,9 @@ struct ChildSpec {
   int in = -1;                    // descriptors for the child's 0, 1 and 2;
   int out = -1;                   // -1 means /dev/null
   int err = -1;
+  // Killed as soon as this program ends, however it ends; for the program's own
+  // transfers (run_child). Off for what must outlive it, such as what xdg-open starts.
+  bool ends_with_program = false;
 };
 
 // Starts the child. It gets exactly the three standard descriptors and nothing else.

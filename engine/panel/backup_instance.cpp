@@ -123,7 +123,7 @@ std::string stored_copy(const std::string& path, int64_t size) {
 // Downloads the backup into the partial file, checks it and gives it a final name.
 void download(const Runner& runner, const Job& job, const Backup& b, const std::string& path,
               const Emit& emit) {
-  const std::string part = path + ".part";
+  const std::string part = partial_name(path);
   remove_file(part);
   emit_downloading(emit, job.id, part, b.file_size);
 

@@ -49,7 +49,7 @@ void Runner::dump_database(const Job& given, const Emit& emit,
 
   const std::string file =
       join_path(dir, safe_name(job.name) + "_" + local_stamp(now()) + ".dump");
-  const std::string part = file + ".part";
+  const std::string part = partial_name(file);
   emit_downloading(emit, job.id, part, 0);
 
   const SshResult result = run_ssh(*server, dump_command(job.name), part);

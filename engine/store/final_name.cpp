@@ -4,9 +4,13 @@
 #include <system_error>
 
 #include "engine/store/files.h"
+#include "engine/text/text.h"
+#include "platform/file_system.h"
 
 namespace rv {
 namespace {
+
+const char kPartialSuffix[] = ".part";
 
 enum class Move { moved, taken, failed };
 
@@ -45,6 +49,21 @@ std::string give_final_name(const std::string& part, const std::string& path) {
   }
   remove_file(part);
   return "";
+}
+
+std::string partial_name(const std::string& path) { return path + kPartialSuffix; }
+
+int32_t remove_partial_files(const std::string& backup_folder,
+                             const std::vector<std::string>& row_folders) {
+  int32_t removed = 0;
+  for (const std::string& key : row_folders) {
+    if (key.empty()) continue;
+    const std::string folder = join_path(backup_folder, key);
+    for (const std::string& name : platform::folder_entries(folder)) {
+      if (ends_with(name, kPartialSuffix) && remove_file(join_path(folder, name))) ++removed;
+    }
+  }
+  return removed;
 }
 
 }  // namespace rv

@@ -1,10 +1,21 @@
-// Giving a finished partial file its final name in the backup folder without ever
+// Partial files, and giving a finished one its final name in the backup folder without ever
 // replacing a file that is there already (another row's copy, an older copy).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rv {
+
+// The partial file a download or dump writes until it is whole and gets its final name.
+std::string partial_name(const std::string& path);
+
+// Removes the partial files (by their name) left in the given row folders below
+// `backup_folder` by a program that was ended before its clean-up; returns how many
+// went. An empty key (no folder of its own) is skipped.
+int32_t remove_partial_files(const std::string& backup_folder,
+                             const std::vector<std::string>& row_folders);
 
 // How many names a stored file may try: its own and "-2" up to this count.
 constexpr int kFinalNames = 99;

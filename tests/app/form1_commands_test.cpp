@@ -480,7 +480,7 @@ TEST_F(Form1Commands, EscapeDoesNothingAndTheLanguageSwitchSavesAndHides) {
   EXPECT_FALSE(f.shown());
   EXPECT_FALSE(f.hidden);
   EXPECT_FALSE(f.quitting);
-  EXPECT_FALSE(f.cancel->load());
+  EXPECT_TRUE(f.cancel->load());  // the run ends with this build
   EXPECT_EQ(rv::tray().window, nullptr);  // the icon removed
   EXPECT_NE(saved_settings().find("\nhour\t7\n"), std::string::npos) << saved_settings();
 }
@@ -510,7 +510,7 @@ TEST_F(Form1Commands, ALanguageSwitchSavesRemovesTheIconAndLetsTheLoopEnd) {
   EXPECT_EQ(Fl::first_window(), nullptr);  // so the event loop ends
   EXPECT_FALSE(f.hidden);
   EXPECT_FALSE(f.quitting);
-  EXPECT_FALSE(f.cancel->load());
+  EXPECT_TRUE(f.cancel->load());  // the run ends with this build
   EXPECT_EQ(rv::tray().window, nullptr);
   EXPECT_NE(saved_settings().find("\nwday\t4\n"), std::string::npos) << saved_settings();
 }

@@ -3,8 +3,13 @@
 #include "app/form1_fixture.h"
 
 #include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "app/hand_back.h"
@@ -16,7 +21,9 @@
 #include "engine/store/secrets.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
+#include "platform/process.h"
 #include "support/build_language.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -590,6 +597,67 @@ TEST_F(Form1Test, RowActions) {
   EXPECT_NE(saved_settings().find(inst_line(12, "demo", true).substr(0, 16)), std::string::npos);
   f.row_action(7, 0);  // an unknown action changes nothing but saves
   EXPECT_TRUE(f.rows[0].marked);
+}
+
+// Results that reached the window but wait for the loop's idle time when the program
+// quits: applied before the last save, so the file stored in the last moment is
+// recorded, and a partial file announced in the last moment goes too.
+TEST_F(Form1Test, QuitAppliesTheResultsStillWaitingBeforeTheLastSave) {
+  TempFolder backups{"backups"};
+  Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+  const std::string stored_file = backups.file("crm/a.zip");
+  const std::string part = backups.file("demo/d.zip.part");
+  rv::create_folders(backups.file("crm"));
+  rv::create_folders(backups.file("demo"));
+  write_text(stored_file, "zip");
+  write_text(part, "partial");
+  ASSERT_TRUE(rv::file_exists(part));
+  auto stored = std::make_unique<rv::Ev>(event(rv::stored, 11, rv::saved));
+  stored->file = stored_file;
+  stored->size = 3;
+  auto downloading = std::make_unique<rv::Ev>(event(rv::update, 12, rv::downloading));
+  downloading->part_path = part;
+  f.incoming.push_back(std::move(stored));
+  f.incoming.push_back(std::move(downloading));
+
+  // The quitting copy talks to the display on a connection of its own: what it sent on
+  // this test's would garble it.
+  EXPECT_EXIT(
+      {
+        fl_display = XOpenDisplay(nullptr);
+        f.quit();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(read_text(data.file("downloaded.tsv")).find(stored_file), std::string::npos);
+  EXPECT_TRUE(rv::file_exists(stored_file));
+  EXPECT_FALSE(rv::file_exists(part));
+}
+
+// A language switch ends the window's run as quitting does, before the sibling starts:
+// the run's children ended and reaped, its partial files gone. Checked in a copy of the
+// test, since ending the children is once for a process.
+TEST_F(Form1Test, ALanguageSwitchEndsTheRunsChildrenAndRemovesItsPartialFiles) {
+  TempFolder backups{"backups"};
+  Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+  const std::string part = backups.file("crm/a.zip.part");
+  rv::create_folders(backups.file("crm"));
+  write_text(part, "partial");
+  f.rows[0].state = rv::downloading;
+  f.rows[0].part_path = part;
+  EXPECT_EXIT(
+      {
+        fl_display = XOpenDisplay(nullptr);  // not this test's connection
+        std::thread([] {
+          rv::platform::Child child;
+          child.argv = {"sleep", "60"};
+          rv::platform::run_child(child);
+        }).detach();
+        while (children_of(getpid()).empty())
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        on_main_window(&f, nullptr);  // as the switch calls it
+        std::_Exit(children_of(getpid()).empty() && !rv::file_exists(part) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

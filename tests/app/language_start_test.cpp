@@ -123,14 +123,17 @@ TEST(LanguageStart, TheWantedLanguagesBuildShowsItsWindowAndOnlyThatOne) {
     const std::set<long> before = children();
     uitest::Running first(exe, env);
     if (s.handed) {
-      bool showed = false;
-      for (int i = 0; i < 2000 && first.alive(); ++i) {
-        showed = showed || has_window(x.display(), title_of(own));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_EQ(first.wait(1), 0);
-      EXPECT_FALSE(showed);
-      expect_sibling_took_over(x, before);
+      // The sibling takes this very process: its window alone shows, nothing else is
+      // started, and closing it ends the process the caller started with 0.
+      EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(uitest::top_windows(x.display()).size(), 1u);
+      std::set<long> started = children();
+      for (long pid : before) started.erase(pid);
+      EXPECT_EQ(started, std::set<long>{first.pid()});
+      for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+        if (w.title == title_of(sibling)) uitest::close_window(x.display(), w.id);
+      EXPECT_EQ(first.wait(10), 0) << first.err();
     } else {
       EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -247,7 +247,7 @@ TEST(StartDetached, TheProgramGetsTheArgumentsAsTheyAreAndNothingOfOurs) {
   ScopedEnv mark("TIDEWELL_MARK", "from the starter");
   const std::vector<std::string> args = {"-iconic", "a b", "", "*", "$HOME", "'q\"", "ü;|&"};
 
-  ASSERT_TRUE(rv::platform::start_detached(program, args));
+  ASSERT_TRUE(rv::platform::start_detached(program, args, rv::platform::environment()));
   // Nothing is left to reap at once: not the program, not a middle process.
   int raw = 0;
   errno = 0;
@@ -280,7 +280,7 @@ TEST(StartDetached, AProgramThatCannotBeStartedIsFalseAndLeavesNoChild) {
   for (const std::string& path :
        {folder.file("missing"), folder.file("not-executable"), folder.file("a-folder")}) {
     SCOPED_TRACE(path);
-    EXPECT_FALSE(rv::platform::start_detached(path, {"x"}));
+    EXPECT_FALSE(rv::platform::start_detached(path, {"x"}, rv::platform::environment()));
     int raw = 0;
     EXPECT_EQ(waitpid(-1, &raw, WNOHANG), -1);
   }
@@ -326,6 +326,16 @@ class Installed {
   std::string password_file() const { return folder_.file("pw"); }
   void set_language_file(const std::string& text) const {
     write_text(home() + "/Velmora Studio Demos/lang", text);
+  }
+
+  // Runs the executable in a mode (the variable set to the value) with LANG alone naming
+  // the interface language, as a shell would start it.
+  uitest::Outcome run_mode(const std::string& lang, const std::string& variable,
+                           const std::string& value) const {
+    std::vector<std::string> env = uitest::child_env(home(), "");
+    uitest::set_system_language(env, lang);
+    uitest::set_var(env, variable, value);
+    return uitest::run(exe_, env, 60);
   }
 
   // Runs the executable with the arguments under the given LANG (LC_ALL and
@@ -404,6 +414,50 @@ TEST(StartUp, WithoutAStartableSiblingTheBuildKeepsTheStart) {
     EXPECT_EQ(out, "s3cret\n");
     EXPECT_FALSE(fs::exists(installed.record()));
   }
+}
+
+// Handed over at start-up, the sibling takes this very process: a diagnostic mode's or
+// the askpass answer's caller gets the sibling's output and exit status.
+TEST(StartUp, TheSiblingGivesItsOutputAndStatusToWhoeverStartedThisBuild) {
+  const struct {
+    const char* name;
+    std::string sibling_exe;
+    std::string variable;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"the self-test", uitest::executable(sibling), "QEL_VXQBK_SELFTEST", 0, "selftest ok\n"},
+      {"a failing self-test", TIDEWELL_SIBLING_SELFTEST_BROKEN_EXE, "QEL_VXQBK_SELFTEST", 1,
+       "FAIL "},
+      {"the askpass answer", uitest::executable(sibling), "QEL_VXQBK_ASKPASS", 0, "s3cret\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installed installed;
+    fs::copy_file(c.sibling_exe, installed.sibling_path());
+    write_text(installed.password_file(), "s3cret\n");
+    // A plain C locale names no Spanish: English is wanted.
+    const uitest::Outcome got =
+        installed.run_mode(own == "es" ? "C.UTF-8" : locale_of(sibling), c.variable,
+                           c.variable == "QEL_VXQBK_ASKPASS" ? installed.password_file() : "1");
+    EXPECT_EQ(got.status, c.status) << got.err;
+    EXPECT_EQ(got.out.substr(0, c.out.size()), c.out) << got.err;
+  }
+}
+
+// Two copies of one build under both names: the second start was handed over and keeps
+// the start in its own language instead of handing it back.
+TEST(StartUp, AStartHandedOverNeverHandsOverAgain) {
+  Installed installed;
+  fs::copy_file(installed.exe(), installed.sibling_path());
+  installed.set_language_file(sibling);
+  write_text(installed.password_file(), "s3cret\n");
+  const auto start = std::chrono::steady_clock::now();
+  const uitest::Outcome got =
+      installed.run_mode(locale_of(sibling), "QEL_VXQBK_ASKPASS", installed.password_file());
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "s3cret\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // test framework first: Xlib's macros clash with its names.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -83,6 +85,10 @@ struct Sandbox {
   // Starts the program; false when its window did not show.
   bool start(const std::string& settings) {
     write_text(data.file("settings.tsv"), settings);
+    return start_again();
+  }
+  // Starts it again on the data folder as it is.
+  bool start_again() {
     std::vector<std::string> env = uitest::child_env(home.path(), x.name());
     uitest::set_var(env, "QEL_VXQBK_CONFIG", data.path());
     program = std::make_unique<uitest::Running>(uitest::executable(rv::texts().lang), env);
@@ -106,6 +112,20 @@ inline void expect_clean_end(Sandbox& s, long child, const std::string& part,
   EXPECT_TRUE(std::filesystem::is_empty(folder));
   EXPECT_GE(std::filesystem::last_write_time(s.data.file("settings.tsv")) + std::chrono::seconds(1),
             before);
+}
+
+// What killing the program (`how`: SIGKILL, as the system does, or SIGTERM) during a
+// job leaves. Killed: its child `child` gone within 3 s, and the partial file gone once
+// the program starts again. Asked to end: as a quit (expect_clean_end).
+inline void expect_end_by_signal(Sandbox& s, int how, long child, const std::string& part,
+                                 const std::string& folder) {
+  const auto before = std::filesystem::file_time_type::clock::now();
+  ::kill(static_cast<pid_t>(s.program->pid()), how);
+  if (how != SIGKILL) return expect_clean_end(s, child, part, folder, before);
+  EXPECT_EQ(s.program->wait(20), 128 + SIGKILL);
+  EXPECT_TRUE(desk::wait_for([&] { return !running(child); }, 3));
+  ASSERT_TRUE(s.start_again());
+  EXPECT_TRUE(desk::wait_for([&] { return !std::filesystem::exists(part); }, 20));
 }
 
 // "Archivo" (File) opened with a click at the left of the window's menu bar, then a

@@ -23,7 +23,7 @@ int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-PrivateX::PrivateX() {
+PrivateX::PrivateX() : owner_(getpid()) {
   // The children's windows come and go while a test looks at them. Xlib's default
   // handler would end the test process on the BadWindow that follows, leaving the
   // children and this Xvfb running.
@@ -52,6 +52,7 @@ PrivateX::PrivateX() {
 }
 
 PrivateX::~PrivateX() {
+  if (getpid() != owner_) return;
   if (display_) XCloseDisplay(display_);
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

@@ -29,6 +29,7 @@ class PrivateX {
 
  private:
   long pid_ = -1;
+  long owner_;  // the process that started it: a forked copy that exits leaves it alone
   std::string name_;
   Display* display_ = nullptr;
 };
