@@ -198,7 +198,7 @@ bool tray_create() {
   t.window = icon;
   t.tip = fit_utf16(texts().design_title, tray_tip_units);
   icon->set_tip(t.tip);
-  icon->show();
+  platform::tray_realize(icon);
   platform::tray_watch(
       icon,
       [] {

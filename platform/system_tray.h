@@ -9,6 +9,11 @@ class Fl_Window;
 
 namespace rv::platform {
 
+// Gives the icon window its X window, unmapped, without another client ever seeing it
+// mapped at the root: FLTK maps a window as it creates it, and a stray icon would
+// flash in the screen's corner.
+void tray_realize(Fl_Window* icon);
+
 // Asks the tray host of the display to embed the window, which must be shown (it is
 // unmapped first: mapped, the host would give it a width of 1 pixel). False when no
 // tray host is there.

@@ -55,6 +55,17 @@ int system_event(void* event, void*) {
 
 }  // namespace
 
+void tray_realize(Fl_Window* icon) {
+  fl_open_display();
+  // While the server is grabbed only this connection is served: the map and the unmap
+  // reach every other client as nothing at all.
+  XGrabServer(fl_display);
+  icon->show();
+  XUnmapWindow(fl_display, fl_xid(icon));
+  XUngrabServer(fl_display);
+  XFlush(fl_display);
+}
+
 bool tray_dock(Fl_Window* icon) {
   if (!icon || !icon->shown()) return false;
   const Window xid = fl_xid(icon);
