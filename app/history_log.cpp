@@ -18,15 +18,14 @@ bool append_history_line(const std::string& path, const std::string& stamp,
   // The size of the log itself: a link at its name is never read through, and the
   // append below puts the program's own log in its place.
   const int64_t size = regular_file_size(path);
-  bool trimmed = true;
   if (size > history_limit) {
     // Only a log read whole is trimmed: an unreadable one is left as it is, so a
-    // passing fault never costs the history.
+    // passing fault never costs the history. A trim that fails loses nothing either.
     std::string text;
     if (read_file(path, text) && int64_t(text.size()) == size)
-      trimmed = write_file(path, trimmed_history(text));
+      write_file(path, trimmed_history(text));
   }
-  return append_file(path, stamp + "  " + message + "\n") && trimmed;
+  return append_file(path, stamp + "  " + message + "\n");
 }
 
 std::string history_stamp(int64_t t) {

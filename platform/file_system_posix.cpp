@@ -31,10 +31,12 @@ ReadResult read_failure(int error) {
   return {ReadOutcome::failed, std::strerror(error)};
 }
 
-// Opens the file for appending, made anew when missing or when a link stands at its name.
-posix_io::Fd open_for_append(const std::string& path) {
+// Opens the file for appending, made anew when missing or when a link stands at its name
+// (`created` then says so).
+posix_io::Fd open_for_append(const std::string& path, bool& created) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     posix_io::Fd fd = posix_io::create_new_file(path, 0600);
+    created = static_cast<bool>(fd);
     if (fd || errno != EEXIST) return fd;
     // O_NONBLOCK: a FIFO at the name refuses at once instead of waiting for a reader.
     fd.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -125,14 +127,16 @@ bool replace_file(const std::string& path, const std::string& data, bool owner_o
 }
 
 bool append_file(const std::string& path, const std::string& data) {
-  posix_io::Fd fd = open_for_append(path);
+  bool created = false;
+  posix_io::Fd fd = open_for_append(path, created);
   struct stat st;
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const size_t allowed = std::min(data.size(), write_limit());
   bool ok = posix_io::write_all(fd.get(), data.data(), allowed) && allowed == data.size();
   if (!ok) {
-    // Half a line would stay at the end for good: the file goes back to what it held.
-    const int ignored = ::ftruncate(fd.get(), st.st_size);
+    // Half a line would stay at the end for good: the file goes back to what it held,
+    // or away when it was made for this line.
+    const int ignored = created ? ::unlink(path.c_str()) : ::ftruncate(fd.get(), st.st_size);
     (void)ignored;
   }
   return fd.reset() && ok;
