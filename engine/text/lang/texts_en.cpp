@@ -104,7 +104,9 @@ void fill_texts(Texts& t) {
   t.lock_other_owner = "it belongs to another user";
   t.lock_not_file = "it is not a regular file";
   t.data_file_unreadable =
-      "{0} cannot be read ({1}). Vantory Backups closes without touching it, so that nothing it holds is lost: check the file and open the program again.";
+      "{0} cannot be read ({1}).\n"
+      "Vantory Backups closes without touching it, so that nothing it holds is lost:\n"
+      "check the file and open the program again.";
   t.read_denied = "no permission to read it";
   t.read_folder = "a folder stands in its place";
   t.read_failed = "read error: {0}";
