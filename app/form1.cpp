@@ -84,7 +84,6 @@ void Form1::form_create() {
   }
 }
 
-
 void Form1::setup() {
   main_form = this;
   list_placeholder->hide();

@@ -72,7 +72,8 @@ std::vector<Downloaded> prune_downloaded_entries(std::vector<Downloaded>& list, 
   kept.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (keep[i]) kept.push_back(std::move(list[i]));
-    else removed.push_back(std::move(list[i]));
+    else
+      removed.push_back(std::move(list[i]));
   }
   list.swap(kept);
   return removed;
@@ -81,7 +82,8 @@ std::vector<Downloaded> prune_downloaded_entries(std::vector<Downloaded>& list, 
 std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t now,
                                           int32_t days) {
   std::vector<std::string> paths;
-  for (Downloaded& d : prune_downloaded_entries(list, now, days)) paths.push_back(std::move(d.path));
+  for (Downloaded& d : prune_downloaded_entries(list, now, days))
+    paths.push_back(std::move(d.path));
   return paths;
 }
 

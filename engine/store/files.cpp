@@ -59,16 +59,11 @@ bool read_file(const std::string& path, std::string& out, size_t limit) {
 FileRead read_data_file(const std::string& path, std::string& out) {
   const platform::ReadResult r = platform::read_whole_file(path, out);
   switch (r.outcome) {
-    case platform::ReadOutcome::read:
-      return {FileState::read, ""};
-    case platform::ReadOutcome::missing:
-      return {FileState::missing, ""};
-    case platform::ReadOutcome::denied:
-      return {FileState::unreadable, texts().read_denied};
-    case platform::ReadOutcome::folder:
-      return {FileState::unreadable, texts().read_folder};
-    case platform::ReadOutcome::failed:
-      break;
+    case platform::ReadOutcome::read: return {FileState::read, ""};
+    case platform::ReadOutcome::missing: return {FileState::missing, ""};
+    case platform::ReadOutcome::denied: return {FileState::unreadable, texts().read_denied};
+    case platform::ReadOutcome::folder: return {FileState::unreadable, texts().read_folder};
+    case platform::ReadOutcome::failed: break;
   }
   return {FileState::unreadable, format(texts().read_failed, {r.reason})};
 }

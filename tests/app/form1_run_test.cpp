@@ -561,8 +561,8 @@ TEST_F(Form1Test, RetentionDeletesOnlyTheFilesItStored) {
 // the next save once there is room again records the file.
 TEST_F(Form1Test, FailedSavesAreToldAndLeaveTheFilesAsTheyWere) {
   const std::string settings = "folder\t" + home.path() + "\n" + inst_line(11, "crm", true);
-  const std::string list = "crm\t" + home.file("crm/old.zip") + "\t" +
-                           std::to_string(rv::now()) + "\t1\n";
+  const std::string list =
+      "crm\t" + home.file("crm/old.zip") + "\t" + std::to_string(rv::now()) + "\t1\n";
   write_text(data.file("downloaded.tsv"), list);
   write_text(data.file("history.log"), "before\n");
   Form1& f = open(settings, true);
@@ -578,9 +578,8 @@ TEST_F(Form1Test, FailedSavesAreToldAndLeaveTheFilesAsTheyWere) {
   rv::platform::set_write_fault(-1);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string& failed = rv::texts().save_failed;
-  const std::string both = rv::format(
-      failed, {rv::join_path(data.path(), "settings.tsv") + ", " +
-               rv::join_path(data.path(), "downloaded.tsv")});
+  const std::string both = rv::format(failed, {rv::join_path(data.path(), "settings.tsv") + ", " +
+                                               rv::join_path(data.path(), "downloaded.tsv")});
   EXPECT_EQ(f.status_text(), both);
   EXPECT_NE(err.find(both + "\n"), std::string::npos) << err;
   EXPECT_NE(err.find(rv::format(failed, {rv::history_path()}) + "\n"), std::string::npos) << err;

@@ -61,14 +61,15 @@ struct Start {
 
   void prepare() {
     // A panel on loopback's discard port and a stored token: what a connect would use.
-    write_text(data.file("settings.tsv"),
-               "base\thttp://127.0.0.1:9\nfolder\t" + home.path() + "\nnext\t5\n" +
-                   "inst\t11\tcrm\t\t\t1\t0\t\t\t0\t0\t\t\t0\t0\t0\n");
+    write_text(data.file("settings.tsv"), "base\thttp://127.0.0.1:9\nfolder\t" + home.path() +
+                                              "\nnext\t5\n" +
+                                              "inst\t11\tcrm\t\t\t1\t0\t\t\t0\t0\t\t\t0\t0\t0\n");
     write_text(data.file("downloaded.tsv"), "crm\t" + home.file("a.zip") + "\t5\t1\n");
     write_text(data.file("token.key"), "stored-token\n", 0600);
     const rv::Texts& t = rv::texts();
     if (c.closed_files) {
-      for (const char* name : {"settings.tsv", "downloaded.tsv"}) ::chmod(data.file(name).c_str(), 0);
+      for (const char* name : {"settings.tsv", "downloaded.tsv"})
+        ::chmod(data.file(name).c_str(), 0);
       told = rv::format(t.data_file_unreadable, {data.file(c.named), t.read_denied});
     } else {
       std::filesystem::remove(data.file(c.named));
@@ -92,8 +93,8 @@ struct Start {
       }
       before = snapshot(data.path());
       program = std::make_unique<uitest::Running>(
-          "/usr/bin/setpriv",
-          env, std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups", exe});
+          "/usr/bin/setpriv", env,
+          std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups", exe});
     } else {
       program = std::make_unique<uitest::Running>(exe, env);
     }

@@ -111,7 +111,8 @@ TEST(Settings, EveryWrittenTextIsOneLine) {
       {"row message", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].message; }},
       {"local path", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].local_path; }},
       {"backup file", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].backup_filename; }},
-      {"created at", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].backup_created_at; }},
+      {"created at",
+       [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].backup_created_at; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
