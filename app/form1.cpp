@@ -28,18 +28,30 @@
 
 Form1* main_form = nullptr;
 
+namespace {
+
+// Tells on stderr (whoever started us from a terminal or a script sees it too) and in a
+// box under the program's name, then ends the process.
+[[noreturn]] void tell_and_end(const std::string& text, bool error, int status) {
+  const rv::Texts& t = rv::texts();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  fl_message_title(t.design_title.c_str());
+  fl_close = t.button_close.c_str();
+  const std::string wrapped = qel::message_text(text);
+  if (error) {
+    fl_alert("%s", wrapped.c_str());
+  } else {
+    fl_message("%s", wrapped.c_str());
+  }
+  std::exit(status);
+}
+
+}  // namespace
+
 Form1::Form1(const std::vector<Mode>& modes) {
   run_modes(modes);
-  if (!rv::single_instance()) {
-    // Also on stderr: whoever started us from a terminal or a script sees it too.
-    const rv::Texts& t = rv::texts();
-    std::fprintf(stderr, "%s\n", t.already_open.c_str());
-    std::fflush(stderr);
-    fl_message_title(t.design_title.c_str());
-    fl_close = t.button_close.c_str();
-    fl_message("%s", qel::message_text(t.already_open).c_str());
-    std::exit(0);
-  }
+  if (!rv::single_instance()) tell_and_end(rv::texts().already_open, false, 0);
 }
 
 Form1::~Form1() {
@@ -55,7 +67,9 @@ void Form1::form_create() {
   // No run has started yet: ssh files left in the data folder belong to a run that
   // ended without its clean-up (a crash, a kill).
   if (live) rv::remove_stale_ssh_files();
-  load_settings();
+  // A data file that cannot be read ends the program before anything is written.
+  const std::string unreadable = load_settings();
+  if (!unreadable.empty()) tell_and_end(unreadable, true, 1);
   // Nor has a download or dump: the partial files in the rows' folders are what a
   // killed program left, which nothing else would ever remove.
   if (live) {

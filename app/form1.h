@@ -94,8 +94,13 @@ class Form1 : public FormDesign {
   std::deque<std::unique_ptr<rv::Ev>> incoming;
 
   // --- settings (form1_settings.cpp) ----------------------------------------------
-  void load_settings();
+  // "" when loaded. A data file that is there but cannot be read stops the load: the
+  // message naming it comes back, and `live` is cleared so that nothing is written.
+  std::string load_settings();
+  // Writes settings.tsv and downloaded.tsv; a file not written is told (tell_unsaved).
   void save_settings();
+  // The files named could not be written: said in the status line and on stderr.
+  void tell_unsaved(const std::vector<std::string>& paths);
   void fill_widgets();
   void update_schedule();
   void set_folder(const std::string& text);

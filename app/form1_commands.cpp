@@ -127,8 +127,8 @@ void Form1::login_check_click() {
     return;
   }
   settings.login = on;
-  save_settings();
   set_message(on ? t.login_on : t.login_off);
+  save_settings();
 }
 
 void Form1::minimize_button_click() { minimize_to_tray(); }

@@ -1,7 +1,5 @@
 // Backup runs: starting one on a detached thread, applying its events, the retention
 // and the history log.
-#include <FL/fl_utf8.h>
-
 #include <string>
 #include <thread>
 
@@ -190,10 +188,13 @@ bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {
 
 void Form1::prune() {
   last_prune = rv::now();
-  const std::vector<std::string> removed =
-      rv::prune_downloaded(downloaded, last_prune, settings.days);
+  const std::vector<rv::Downloaded> removed =
+      rv::prune_downloaded_entries(downloaded, last_prune, settings.days);
   if (!live) return;
-  for (const std::string& path : removed) fl_unlink(path.c_str());
+  // The list may name a file the program never stored (a hand edit, an old copy of the
+  // list, another user writing to it): only a regular file of the stored size goes.
+  for (const rv::Downloaded& d : removed)
+    if (rv::regular_file_size(d.path) == d.size) rv::remove_file(d.path);
   if (!removed.empty()) save_settings();
 }
 
@@ -217,7 +218,8 @@ void Form1::append_history(const std::string& text) {
     history.push_back(text);
     return;
   }
-  rv::append_history_line(rv::history_path(), rv::history_stamp(rv::now()), text);
+  const std::string path = rv::history_path();
+  if (!rv::append_history_line(path, rv::history_stamp(rv::now()), text)) tell_unsaved({path});
 }
 
 void on_list_click(int action, int row) {

@@ -1,6 +1,8 @@
 // The saved settings: loading them with the stored-file list and the token, saving
 // them, and moving them between the settings record and the widgets.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/form1.h"
 #include "engine/store/downloaded.h"
@@ -42,10 +44,24 @@ void schedule_widgets(Form1& f, int32_t every) {
 
 }  // namespace
 
-void Form1::load_settings() {
+std::string Form1::load_settings() {
+  // A data file that is there but cannot be read holds what the person set up: loading
+  // the defaults in its place would write them over it at the first save, and send the
+  // stored token to the built-in panel address. Nothing is loaded or saved from then on.
+  const auto unreadable = [this](const std::string& path, const rv::FileRead& read) {
+    live = false;
+    return rv::format(rv::texts().data_file_unreadable, {path, read.reason});
+  };
   std::string text;
-  if (rv::read_file(data_file("settings.tsv"), text)) rv::parse_settings(text, settings, rows);
-  if (rv::read_file(data_file("downloaded.tsv"), text)) downloaded = rv::parse_downloaded(text);
+  const std::string settings_path = data_file("settings.tsv");
+  const rv::FileRead settings_read = rv::read_data_file(settings_path, text);
+  if (settings_read.state == rv::FileState::unreadable)
+    return unreadable(settings_path, settings_read);
+  if (settings_read.state == rv::FileState::read) rv::parse_settings(text, settings, rows);
+  const std::string list_path = data_file("downloaded.tsv");
+  const rv::FileRead list_read = rv::read_data_file(list_path, text);
+  if (list_read.state == rv::FileState::unreadable) return unreadable(list_path, list_read);
+  if (list_read.state == rv::FileState::read) downloaded = rv::parse_downloaded(text);
   if (settings.folder.empty()) settings.folder = rv::default_backup_folder();
   token = rv::read_token();
   rebuild_rows();
@@ -57,13 +73,29 @@ void Form1::load_settings() {
     // A run missed while the program was not running starts a minute after start.
     settings.next = now + 60;
   }
+  return "";
 }
 
 void Form1::save_settings() {
   if (!live) return;
   rv::create_folders(rv::data_folder());
-  rv::write_file(data_file("settings.tsv"), rv::settings_text(settings, rows));
-  rv::write_file(data_file("downloaded.tsv"), rv::downloaded_text(downloaded));
+  std::vector<std::string> unsaved;
+  const std::string settings_path = data_file("settings.tsv");
+  if (!rv::write_file(settings_path, rv::settings_text(settings, rows)))
+    unsaved.push_back(settings_path);
+  const std::string list_path = data_file("downloaded.tsv");
+  if (!rv::write_file(list_path, rv::downloaded_text(downloaded))) unsaved.push_back(list_path);
+  if (!unsaved.empty()) tell_unsaved(unsaved);
+}
+
+void Form1::tell_unsaved(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + path;
+  const std::string text = rv::format(rv::texts().save_failed, {names});
+  // Also on stderr: the status line shows it for a few seconds only.
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  set_message(text);
 }
 
 void Form1::fill_widgets() {
@@ -89,8 +121,9 @@ void Form1::update_schedule() {
   schedule_widgets(*this, settings.every);
   const int64_t now = rv::now();
   settings.next = rv::next_run(now, settings.every, settings.hour, settings.wday);
-  save_settings();
+  // The message first: a failed save's own message then shows in its place.
   set_message(rv::format(rv::texts().next_backup, {rv::when_text(settings.next, now)}));
+  save_settings();
 }
 
 void Form1::set_folder(const std::string& text) {
@@ -103,6 +136,6 @@ void Form1::set_folder(const std::string& text) {
   while (t.size() >= 2 && (t.back() == '/' || t.back() == '\\')) t.pop_back();
   settings.folder = t;
   folder_entry->value(t.c_str());
-  save_settings();
   set_message(rv::format(rv::texts().folder_set, {t}));
+  save_settings();
 }

@@ -1,8 +1,5 @@
 #include "app/history_log.h"
 
-#include <FL/fl_utf8.h>
-
-#include <cstdio>
 #include <ctime>
 
 #include "engine/store/files.h"
@@ -15,21 +12,20 @@ std::string trimmed_history(const std::string& text) {
   return lf == std::string::npos ? std::string() : text.substr(lf + 1);
 }
 
-void append_history_line(const std::string& path, const std::string& stamp,
+bool append_history_line(const std::string& path, const std::string& stamp,
                          const std::string& message) {
   create_parent_folders(path);
-  const int64_t size = file_size(path);
+  // The size of the log itself: a link at its name is never read through, and the
+  // append below puts the program's own log in its place.
+  const int64_t size = regular_file_size(path);
   if (size > history_limit) {
     // Only a log read whole is trimmed: an unreadable one is left as it is, so a
-    // passing fault never costs the history.
+    // passing fault never costs the history. A trim that fails loses nothing either.
     std::string text;
     if (read_file(path, text) && int64_t(text.size()) == size)
       write_file(path, trimmed_history(text));
   }
-  FILE* f = fl_fopen(path.c_str(), "ab");
-  if (!f) return;
-  std::fprintf(f, "%s  %s\n", stamp.c_str(), message.c_str());
-  std::fclose(f);
+  return append_file(path, stamp + "  " + message + "\n");
 }
 
 std::string history_stamp(int64_t t) {

@@ -16,8 +16,9 @@ std::string trimmed_history(const std::string& text);
 
 // Appends "stamp  message\n" to the log at path (its folder created first), trimming it
 // before when it is larger than history_limit. A log that cannot be read is never
-// emptied; a line that cannot be written is dropped silently.
-void append_history_line(const std::string& path, const std::string& stamp,
+// emptied; a link at the log's name is replaced by a log of the program's own. False
+// when the line could not be written whole; the log then keeps what it had.
+bool append_history_line(const std::string& path, const std::string& stamp,
                          const std::string& message);
 
 // The local time of t as "%Y-%m-%d %H:%M:%S".

@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/paths.h"
 #include "platform/spawn_posix.h"
 
 namespace rv::platform {
 
 std::string autostart_folder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') return std::string(config) + "/autostart";
+  const std::string config = xdg_folder("XDG_CONFIG_HOME");
+  if (!config.empty()) return config + "/autostart";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/.config/autostart";
   return "";

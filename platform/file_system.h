@@ -10,9 +10,18 @@ namespace rv::platform {
 
 // The size in bytes of what the path names, or -1 when it cannot be examined.
 int64_t file_size(const std::string& path);
-// The size in bytes when the path itself is a regular file (a link is not looked
-// through), else -1.
+// The size of a regular file at the path itself, links not followed; -1 for a link, a
+// folder, anything else or nothing.
 int64_t regular_file_size(const std::string& path);
+
+enum class ReadOutcome { read, missing, denied, folder, failed };
+struct ReadResult {
+  ReadOutcome outcome = ReadOutcome::missing;
+  std::string reason;  // the system's words for `failed`
+};
+// Reads the whole file into `out`, telling nothing at the path (missing) from something
+// there that cannot be read to its end. `out` holds what was read only on `read`.
+ReadResult read_whole_file(const std::string& path, std::string& out);
 // Creates one folder, for its owner alone (0700); true when it exists afterwards (made
 // now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);
@@ -29,8 +38,15 @@ std::string exe_path();
 
 // Writes `data` to a new temporary file beside `path`, flushes it to the disk and then
 // renames it over `path`, so the old file stays whole until the new one is complete.
-// With `owner_only` the file gets mode 0600 from its creation on. False, and no
-// temporary file left, when any step fails.
+// The new file has mode 0600 from its creation on, whatever the umask; without
+// `owner_only` a regular file it replaces passes its mode on. False, and no temporary
+// file left, when any step fails.
 bool replace_file(const std::string& path, const std::string& data, bool owner_only);
+
+// Appends `data` to the file at `path`, created with mode 0600 (whatever the umask) when
+// it is missing. Never through a link: a link at the path is removed and the file made
+// anew. A write cut short is taken back, so the file keeps exactly what it had. False
+// when the data could not be added whole.
+bool append_file(const std::string& path, const std::string& data);
 
 }  // namespace rv::platform

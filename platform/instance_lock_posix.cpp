@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "platform/paths.h"
+
 namespace rv::platform {
 namespace {
 
@@ -17,8 +19,8 @@ int held = -1;  // the lock file's descriptor while this process holds the lock
 }  // namespace
 
 std::string instance_lock_path() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return std::string(runtime) + "/" + instance_lock_name;
+  const std::string runtime = xdg_folder("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) return runtime + "/" + instance_lock_name;
   return std::string("/tmp/") + instance_lock_name + "-" + std::to_string(getuid());
 }
 

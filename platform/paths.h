@@ -9,8 +9,13 @@ namespace rv::platform {
 // recognised where paths are split.
 constexpr char folder_separator = '/';
 
-// The folder standing in for APPDATA: APPDATA when set, else XDG_CONFIG_HOME, else
-// $HOME/.config, else ".".
+// A folder named by an XDG variable (XDG_CONFIG_HOME, XDG_RUNTIME_DIR...): its value
+// when it is an absolute path; "" when it is unset, empty or relative, which the XDG
+// rules make invalid.
+std::string xdg_folder(const char* name);
+
+// The folder standing in for APPDATA: APPDATA when set, else XDG_CONFIG_HOME (absolute),
+// else $HOME/.config, else ".".
 std::string app_data_folder();
 
 // The folder standing in for USERPROFILE: USERPROFILE when set, else HOME, else ".".

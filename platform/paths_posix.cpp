@@ -12,9 +12,15 @@ const char* env(const char* name) {
 
 }  // namespace
 
+std::string xdg_folder(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : "";
+}
+
 std::string app_data_folder() {
   if (const char* v = std::getenv("APPDATA")) return v;
-  if (const char* v = env("XDG_CONFIG_HOME")) return v;
+  const std::string config = xdg_folder("XDG_CONFIG_HOME");
+  if (!config.empty()) return config;
   if (const char* v = env("HOME")) return std::string(v) + "/.config";
   return ".";
 }

@@ -16,3 +16,8 @@ tidewell_test(form1_e2e rig RUNS_PROGRAM
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms
   PROPERTIES RESOURCE_LOCK ssh_rig TIMEOUT 600)
+# The executable meeting a data file it cannot read; it holds its box open for a minute.
+tidewell_test(form1_unreadable display RUNS_PROGRAM
+  SOURCES app/form1_unreadable_test.cpp ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms
+  PROPERTIES TIMEOUT 240)

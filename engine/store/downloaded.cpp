@@ -46,9 +46,9 @@ void add_downloaded(std::vector<Downloaded>& list, const Downloaded& entry) {
   list.swap(kept);
 }
 
-std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t now,
-                                          int32_t days) {
-  std::vector<std::string> removed;
+std::vector<Downloaded> prune_downloaded_entries(std::vector<Downloaded>& list, int64_t now,
+                                                 int32_t days) {
+  std::vector<Downloaded> removed;
   if (days <= 0) return removed;
   const uint64_t window = static_cast<uint64_t>(days) * 86400u;
   // The newest entry of a key is the one with the greatest time, the last in the list
@@ -72,10 +72,19 @@ std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t
   kept.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     if (keep[i]) kept.push_back(std::move(list[i]));
-    else removed.push_back(std::move(list[i].path));
+    else
+      removed.push_back(std::move(list[i]));
   }
   list.swap(kept);
   return removed;
+}
+
+std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t now,
+                                          int32_t days) {
+  std::vector<std::string> paths;
+  for (Downloaded& d : prune_downloaded_entries(list, now, days))
+    paths.push_back(std::move(d.path));
+  return paths;
 }
 
 }  // namespace rv

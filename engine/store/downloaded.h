@@ -22,7 +22,10 @@ std::vector<Downloaded> parse_downloaded(const std::string& text);
 void add_downloaded(std::vector<Downloaded>& list, const Downloaded& entry);
 
 // Removes the entries older than `days` days at `now`, except the newest of each key,
-// and returns their paths in list order. Deletes no file. days <= 0 keeps everything.
+// and returns them in list order. Deletes no file. days <= 0 keeps everything.
+std::vector<Downloaded> prune_downloaded_entries(std::vector<Downloaded>& list, int64_t now,
+                                                 int32_t days);
+// The same, returning the removed entries' paths.
 std::vector<std::string> prune_downloaded(std::vector<Downloaded>& list, int64_t now,
                                           int32_t days);
 

@@ -56,11 +56,29 @@ bool read_file(const std::string& path, std::string& out, size_t limit) {
   return true;
 }
 
+FileRead read_data_file(const std::string& path, std::string& out) {
+  const platform::ReadResult r = platform::read_whole_file(path, out);
+  switch (r.outcome) {
+    case platform::ReadOutcome::read: return {FileState::read, ""};
+    case platform::ReadOutcome::missing: return {FileState::missing, ""};
+    case platform::ReadOutcome::denied: return {FileState::unreadable, texts().read_denied};
+    case platform::ReadOutcome::folder: return {FileState::unreadable, texts().read_folder};
+    case platform::ReadOutcome::failed: break;
+  }
+  return {FileState::unreadable, format(texts().read_failed, {r.reason})};
+}
+
 bool write_file(const std::string& path, const std::string& text) {
   return platform::replace_file(path, text, false);
 }
 
+bool append_file(const std::string& path, const std::string& text) {
+  return platform::append_file(path, text);
+}
+
 int64_t file_size(const std::string& path) { return platform::file_size(path); }
+
+int64_t regular_file_size(const std::string& path) { return platform::regular_file_size(path); }
 
 bool file_exists(const std::string& path) { return platform::file_size(path) >= 0; }
 

@@ -22,11 +22,28 @@ std::string default_backup_folder();
 // blocks; with a limit other than 0 reading stops after the block that reaches it).
 // On false `out` is left as it was.
 bool read_file(const std::string& path, std::string& out, size_t limit = 0);
+
+enum class FileState { read, missing, unreadable };
+struct FileRead {
+  FileState state = FileState::missing;
+  std::string reason;  // why an unreadable file could not be read, in the build's words
+};
+// Reads a whole data file, telling a file that is not there from one that is there and
+// cannot be read to its end (no permission, a read error, a folder in its place). `out`
+// changes only when the file was read.
+FileRead read_data_file(const std::string& path, std::string& out);
+
 // Replaces the whole file. True only when every byte was written and the new file took
-// the old one's place; a write cut short leaves the previous file as it was.
+// the old one's place; a write cut short leaves the previous file as it was. A new file
+// is the user's alone (0600) whatever the umask; a replaced one keeps its mode.
 bool write_file(const std::string& path, const std::string& text);
+// Appends to the file (0600 when new), never through a link at its name; a write cut
+// short leaves the file as it was. True when every byte was added.
+bool append_file(const std::string& path, const std::string& text);
 // The size in bytes (64-bit), or -1 when the path cannot be examined.
 int64_t file_size(const std::string& path);
+// The size of a regular file at the path itself (a link is not followed), else -1.
+int64_t regular_file_size(const std::string& path);
 // True when the path can be examined (a file or a folder).
 bool file_exists(const std::string& path);
 // Removes a file; false when it could not be removed (a missing file included).

@@ -97,6 +97,11 @@ struct Texts {
   std::string lock_not_taken;         // {0}: lock file, {1}: why; the program goes on
   std::string lock_other_owner;       // why: the lock file belongs to another user
   std::string lock_not_file;          // why: the lock path is a link, folder or the like
+  std::string data_file_unreadable;   // {0}: a data file that is there, {1}: why (3 lines)
+  std::string read_denied;            // why: no permission to read the file
+  std::string read_folder;            // why: a folder stands at the file's name
+  std::string read_failed;            // why: {0}: the system's words
+  std::string save_failed;            // {0}: a data file that could not be written
 
   // --- main window: state, listings, runs ------------------------------------
   std::string button_close;          // the button of a message box

@@ -13,6 +13,7 @@
 #include "app/history_log.h"
 #include "engine/store/files.h"
 #include "engine/text/text.h"
+#include "platform/write_fault.h"
 #include "support/file_text.h"
 #include "support/temp_folder.h"
 
@@ -108,6 +109,55 @@ TEST(HistoryLog, AnUnreadableLogIsNeverEmptied) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   // Kept whole; the new line is appended all the same.
   EXPECT_EQ(read_text(path), before + "S  new\n");
+}
+
+// A link planted at the log's name (another user where the folder is open to them) is
+// neither written nor read through: a log of the program's own, its user's alone
+// whatever the umask, takes the link's place, and the linked file stays as it was.
+TEST(HistoryLog, ALinkAtItsNameIsReplacedNotFollowed) {
+  TempFolder dir("history");
+  const std::string path = dir.file("history.log");
+  const std::string victim = dir.file("victim");
+  for (size_t size : {size_t(20), size_t(600000)}) {  // the second one past the trim limit
+    SCOPED_TRACE(size);
+    const std::string before = lines_of(size);
+    ASSERT_TRUE(write_text(victim, before, 0644));
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+    const mode_t saved = ::umask(0);
+    const bool ok = rv::append_history_line(path, "S", "new");
+    ::umask(saved);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_text(victim), before);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_text(path), "S  new\n");
+  }
+}
+
+// A full disk: no half line, the log keeps exactly what it had (a new one is not left
+// behind empty), and the caller hears of it.
+TEST(HistoryLog, ALineNotWrittenWholeLeavesTheLogAsItWas) {
+  TempFolder dir("history");
+  const std::string path = dir.file("history.log");
+  for (int64_t cut : {0, 5}) {
+    SCOPED_TRACE(cut);
+    rv::platform::set_write_fault(cut);
+    const bool fresh = rv::append_history_line(path, "S", "new");
+    rv::platform::set_write_fault(-1);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(rv::file_size(path), -1);
+    const std::string before = lines_of(1000);
+    ASSERT_TRUE(write_text(path, before));
+    rv::platform::set_write_fault(cut);
+    const bool ok = rv::append_history_line(path, "S", "new");
+    rv::platform::set_write_fault(-1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_text(path), before);
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,7 +21,9 @@
 #include "engine/store/secrets.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "platform/process.h"
+#include "platform/write_fault.h"
 #include "support/build_language.h"
 #include "support/processes.h"
 
@@ -559,6 +561,77 @@ TEST_F(Form1Test, RetentionDeletesOnlyWhenLive) {
     TearDown();
     form = nullptr;
   }
+}
+
+// downloaded.tsv may name what the program never stored (a hand edit, a restored old
+// copy, another user who can write to it): only a regular file, not a link, of the size
+// in its entry is deleted; every old entry leaves the list all the same.
+TEST_F(Form1Test, RetentionDeletesOnlyTheFilesItStored) {
+  const int64_t now = rv::now(), old = now - 10 * 86400;
+  const std::string stored = home.file("stored.zip"), resized = home.file("resized.zip"),
+                    victim = home.file("victim.txt"), link = home.file("link.zip"),
+                    folder = home.file("folder.zip"), newest = home.file("new.zip");
+  ASSERT_TRUE(write_text(stored, "12345"));
+  ASSERT_TRUE(write_text(resized, "123456"));
+  ASSERT_TRUE(write_text(victim, "1234567"));
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(rv::create_folders(folder));
+  ASSERT_TRUE(write_text(newest, "n"));
+  const auto entry = [](const std::string& path, int64_t size, int64_t at) {
+    return "crm\t" + path + "\t" + std::to_string(at) + "\t" + std::to_string(size) + "\n";
+  };
+  write_text(data.file("downloaded.tsv"),
+             entry(stored, 5, old) + entry(resized, 5, old) + entry(link, 7, old) +
+                 entry(folder, rv::file_size(folder), old) + entry(home.file("gone.zip"), 1, old) +
+                 entry(newest, 1, now));
+  Form1& f = open("days\t1\n", true);
+  ASSERT_EQ(f.downloaded.size(), 6u);
+  f.prune();
+  ASSERT_EQ(f.downloaded.size(), 1u);
+  EXPECT_EQ(f.downloaded[0].path, newest);
+  EXPECT_EQ(read_text(data.file("downloaded.tsv")), entry(newest, 1, now));
+  EXPECT_FALSE(rv::file_exists(stored));
+  EXPECT_EQ(read_text(resized), "123456");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_text(victim), "1234567");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(read_text(newest), "n");
+}
+
+// A full disk: neither the stored file nor its history line can be recorded. The person
+// hears of it in the status line and on stderr; what was on disk stays as it was, and
+// the next save once there is room again records the file.
+TEST_F(Form1Test, FailedSavesAreToldAndLeaveTheFilesAsTheyWere) {
+  const std::string settings = "folder\t" + home.path() + "\n" + inst_line(11, "crm", true);
+  const std::string list =
+      "crm\t" + home.file("crm/old.zip") + "\t" + std::to_string(rv::now()) + "\t1\n";
+  write_text(data.file("downloaded.tsv"), list);
+  write_text(data.file("history.log"), "before\n");
+  Form1& f = open(settings, true);
+  f.token = "t";
+  f.running = true;
+  f.run_rows = {11};
+  rv::Ev stored = event(rv::stored, 11, rv::saved);
+  stored.file = home.file("crm/a.zip");
+  stored.size = 2048;
+  testing::internal::CaptureStderr();
+  rv::platform::set_write_fault(0);
+  f.apply_result(stored);
+  rv::platform::set_write_fault(-1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string& failed = rv::texts().save_failed;
+  const std::string both = rv::format(failed, {rv::join_path(data.path(), "settings.tsv") + ", " +
+                                               rv::join_path(data.path(), "downloaded.tsv")});
+  EXPECT_EQ(f.status_text(), both);
+  EXPECT_NE(err.find(both + "\n"), std::string::npos) << err;
+  EXPECT_NE(err.find(rv::format(failed, {rv::history_path()}) + "\n"), std::string::npos) << err;
+  EXPECT_EQ(read_text(data.file("settings.tsv")), settings);
+  EXPECT_EQ(read_text(data.file("downloaded.tsv")), list);
+  EXPECT_EQ(read_text(data.file("history.log")), "before\n");
+  f.save_settings();
+  EXPECT_NE(read_text(data.file("downloaded.tsv")).find(home.file("crm/a.zip")), std::string::npos);
 }
 
 TEST_F(Form1Test, WorkerResultsAreAppliedInTheOrderPosted) {

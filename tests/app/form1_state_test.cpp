@@ -5,16 +5,21 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/store/files.h"
 #include "engine/store/schedule.h"
+#include "engine/store/secrets.h"
 #include "engine/store/settings.h"
 #include "engine/text/display.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "forms/fltk_compat.h"
 #include "support/build_language.h"
 
@@ -80,6 +85,88 @@ TEST_F(Form1Test, LoadRemovesStaleSshFilesOnly) {
   EXPECT_FALSE(rv::file_exists(data.file("ssh-12-3.err")));
   EXPECT_TRUE(rv::file_exists(data.file("ssh-notes.txt")));
   EXPECT_TRUE(rv::file_exists(data.file("downloaded.tsv")));
+}
+
+// Every file of the data folder by name: its bytes, or "<folder>".
+std::map<std::string, std::string> folder_contents(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out[e.path().filename().string()] = e.is_directory() ? "<folder>" : read_text(e.path());
+  return out;
+}
+
+// A data file that is there but cannot be read stops the load before anything replaces
+// what it holds: the message names the file and why, nothing connects with the stored
+// token, and nothing is written from then on, by a save, the clock, the retention or a
+// run. (The program then ends; the executable's test shows that.)
+TEST_F(Form1Test, AnUnreadableDataFileStopsTheLoadAndNothingIsWritten) {
+  for (const char* name : {"settings.tsv", "downloaded.tsv"}) {
+    SCOPED_TRACE(name);
+    for (const auto& e : std::filesystem::directory_iterator(data.path()))
+      std::filesystem::remove_all(e.path());
+    write_text(data.file("settings.tsv"), "base\thttp://127.0.0.1:9\nfolder\t" + home.path() +
+                                              "\nnext\t5\n" + inst_line(11, "crm", true));
+    write_text(data.file("downloaded.tsv"), "crm\t" + home.file("a.zip") + "\t5\t1\n");
+    rv::write_token("stored-token");
+    const std::string path = data.file(name);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(rv::create_folders(path));
+    const auto before = folder_contents(data.path());
+    form = new Form1();
+    form->setup();
+    const std::string told = form->load_settings();
+    EXPECT_EQ(told, rv::format(rv::texts().data_file_unreadable,
+                               {rv::join_path(data.path(), name), rv::texts().read_folder}));
+    EXPECT_FALSE(form->live);
+    form->save_settings();
+    form->clock_tick();
+    form->prune();
+    form->start_run(-1);
+    form->append_history("x");
+    EXPECT_FALSE(form->connecting);
+    EXPECT_FALSE(form->running);
+    EXPECT_EQ(folder_contents(data.path()), before);
+    TearDown();
+    form = nullptr;
+  }
+}
+
+// Under a umask that would let anyone read and write them, every file the program makes
+// in the data folder is its user's alone.
+TEST_F(Form1Test, UnderAnOpenUmaskEveryDataFileIsTheUsersAlone) {
+  const mode_t saved = ::umask(0);
+  Form1& f = open("", true);
+  rv::Row row;
+  row.id = 11;
+  row.name = row.folder = "crm";
+  row.marked = true;
+  f.rows = {row};
+  f.running = true;
+  f.run_rows = {11};
+  f.append_history("Empieza");
+  rv::Ev stored;
+  stored.kind = rv::stored;
+  stored.id = 11;
+  stored.state = rv::saved;
+  stored.file = home.file("crm/a.zip");
+  stored.size = 1;
+  f.apply_result(stored);
+  rv::write_token("t");
+  f.login_check->value(1);
+  f.login_check_click();  // sandboxed: the login item is a file in the data folder
+  f.save_settings();
+  ::umask(saved);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(data.path())) {
+    struct stat st;
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+    names.push_back(e.path().filename().string());
+    EXPECT_EQ(st.st_mode & (S_ISDIR(st.st_mode) ? 0077 : 0177), 0u)
+        << names.back() << " " << std::oct << (st.st_mode & 07777);
+  }
+  for (const char* name : {"settings.tsv", "downloaded.tsv", "history.log", "token.key"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_GE(names.size(), 6u);  // also the login item and the key that protects the token
 }
 
 TEST_F(Form1Test, SettingsFileValuesReachTheWidgets) {

@@ -1,6 +1,9 @@
 // Data folder, whole-file reading and writing, sizes and paths.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,9 +11,13 @@
 
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
+#include "platform/desktop.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/session_bus.h"
 #include "platform/wide_text.h"
 #include "platform/write_fault.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -68,6 +75,47 @@ TEST(DataFolder, FollowsTheAppDataStandInAndItsFallbacks) {
   }
   ScopedEnv home("HOME", std::nullopt);
   EXPECT_EQ(rv::data_folder(), "." + tail);
+}
+
+// An XDG folder is absolute or not there at all: a relative value would make the data
+// folder, the language file, the lock and the bus depend on the working folder.
+TEST(DataFolder, RelativeXdgFoldersAreIgnored) {
+  TempFolder cwd("xdg");
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(cwd.path());
+  // A bus socket where the relative runtime folder would find it.
+  ASSERT_TRUE(rv::create_folders(cwd.file("run")));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = cwd.file("run/bus");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ScopedEnv config("QEL_VXQBK_CONFIG", std::nullopt);
+  ScopedEnv appdata("APPDATA", std::nullopt);
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedEnv home("HOME", std::string("/home/ana"));
+  {
+    ScopedEnv xdg_config("XDG_CONFIG_HOME", std::string("conf"));
+    ScopedEnv xdg_runtime("XDG_RUNTIME_DIR", std::string("run"));
+    const std::string demos = "/home/ana/.config" + sep + "Velmora Studio Demos";
+    EXPECT_EQ(rv::demos_folder(), demos);
+    EXPECT_EQ(rv::data_folder(), demos + sep + "vxqbackup");
+    EXPECT_EQ(rv::platform::autostart_folder(), "/home/ana/.config/autostart");
+    EXPECT_EQ(rv::platform::instance_lock_path(),
+              "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(::getuid()));
+    EXPECT_EQ(rv::platform::session_bus_address(), "");
+  }
+  {
+    ScopedEnv xdg_config("XDG_CONFIG_HOME", cwd.file("conf"));
+    ScopedEnv xdg_runtime("XDG_RUNTIME_DIR", cwd.file("run"));
+    EXPECT_EQ(rv::demos_folder(), cwd.file("conf") + sep + "Velmora Studio Demos");
+    EXPECT_EQ(rv::platform::instance_lock_path(), cwd.file("run/VelmoraStudio.VantoryBackups"));
+    EXPECT_EQ(rv::platform::session_bus_address(), "unix:path=" + socket_path);
+  }
+  ::close(sock);
+  std::filesystem::current_path(back);
 }
 
 TEST(DataFolder, DefaultBackupFolderIsDocumentsUnderTheProfile) {
@@ -157,6 +205,63 @@ TEST(Files, WriteCutShortKeepsTheOldFile) {
   rv::platform::set_write_fault(-1);
   EXPECT_FALSE(rv::file_exists(dir.file("downloaded.tsv")));
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"settings.tsv"});
+}
+
+// Every file the program makes is its user's alone, whatever the umask; a file it
+// replaces keeps the mode its owner gave it (above).
+TEST(Files, NewFilesAreTheOwnersAloneWhateverTheUmask) {
+  TempDataFolder dir;
+  const mode_t saved = ::umask(0);
+  const bool written = rv::write_file(dir.file("settings.tsv"), "x");
+  const bool appended = rv::append_file(dir.file("history.log"), "x\n");
+  ::umask(saved);
+  ASSERT_TRUE(written && appended);
+  for (const char* name : {"settings.tsv", "history.log"}) {
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+  }
+}
+
+// A data file that is there but cannot be read is told apart from one that is missing.
+TEST(Files, ReadDataFileTellsAMissingFileFromAnUnreadableOne) {
+  TempDataFolder dir;
+  ASSERT_TRUE(write_text(dir.file("plain"), "abc"));
+  ASSERT_TRUE(rv::create_folders(dir.file("folder")));
+  const struct {
+    const char* name;
+    rv::FileState state;
+    std::string reason, text;
+  } cases[] = {
+      {"plain", rv::FileState::read, "", "abc"},
+      {"missing", rv::FileState::missing, "", "kept"},
+      {"plain/below", rv::FileState::missing, "", "kept"},  // a file where a folder would be
+      {"folder", rv::FileState::unreadable, rv::texts().read_folder, "kept"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "kept";
+    const rv::FileRead read = rv::read_data_file(dir.file(c.name), text);
+    EXPECT_EQ(read.state, c.state) << c.name;
+    EXPECT_EQ(read.reason, c.reason) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  // No permission: root reads any file, so the check runs as an ordinary user.
+  ASSERT_TRUE(write_text(dir.file("closed"), "abc", 0));
+  ::chmod(dir.path().c_str(), 0755);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string text = "kept";
+    const rv::FileRead read = rv::read_data_file(dir.file("closed"), text);
+    ::_exit(read.state == rv::FileState::unreadable && read.reason == rv::texts().read_denied &&
+                    text == "kept"
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Files, SizesAndExistence) {

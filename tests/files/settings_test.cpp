@@ -1,6 +1,8 @@
 // settings.tsv: writing, reading back, and the reader's clamps and skips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/store/settings.h"
 #include "files/peak_memory.h"
 
@@ -85,6 +87,56 @@ TEST(Settings, TextHasTheKeyLinesInOrder) {
   EXPECT_EQ(text,
             "base\thttps://panel.example\nfolder\t/tmp/x y\nevery\t24\nhour\t3\nwday\t0\n"
             "days\t3\nfresh\t0\nfs\t0\nlogin\t0\nnext\t-5\nlast\t0\n");
+}
+
+// A text with a TAB or a line end, written as it is, would break its line and give the
+// fields after it (or a new line of its own, such as a "base" line) to the reader.
+TEST(Settings, EveryWrittenTextIsOneLine) {
+  const std::string raw = "\tA\tB\nbase\tevil\rC ";
+  const std::string clean = "A B base evil C";
+  struct Case {
+    const char* field;
+    std::string* (*at)(rv::Settings&, std::vector<rv::Row>&);
+  };
+  const Case cases[] = {
+      {"base", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.base; }},
+      {"folder", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.folder; }},
+      {"server name", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.servers[0].name; }},
+      {"server host", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.servers[0].host; }},
+      {"server user", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.servers[0].user; }},
+      {"key file", [](rv::Settings& s, std::vector<rv::Row>&) { return &s.servers[0].key_file; }},
+      {"row name", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].name; }},
+      {"row version", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].odoo_version; }},
+      {"row status", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].status; }},
+      {"row message", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].message; }},
+      {"local path", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].local_path; }},
+      {"backup file", [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].backup_filename; }},
+      {"created at",
+       [](rv::Settings&, std::vector<rv::Row>& r) { return &r[0].backup_created_at; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    rv::Settings s;
+    s.base = "https://panel.example";
+    rv::Server server;
+    server.id = 1;
+    server.host = "127.0.0.1";
+    s.servers = {server};
+    std::vector<rv::Row> rows = {panel_row(12, "erp", rv::saved, true)};
+    *c.at(s, rows) = raw;
+    const std::string text = rv::settings_text(s, rows);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    rv::Settings back;
+    std::vector<rv::Row> back_rows;
+    parse(text, back, back_rows);
+    ASSERT_EQ(back.servers.size(), 1u);
+    ASSERT_EQ(back_rows.size(), 1u);
+    EXPECT_EQ(*c.at(back, back_rows), clean);
+    if (std::string(c.field) != "base") {
+      EXPECT_EQ(back.base, "https://panel.example");
+    }
+  }
 }
 
 TEST(Settings, RoundTrip) {

@@ -105,6 +105,14 @@ void fill_texts(Texts& t) {
       "The single-instance lock {0} cannot be taken ({1}); going on as the only copy.";
   t.lock_other_owner = "it belongs to another user";
   t.lock_not_file = "it is not a regular file";
+  t.data_file_unreadable =
+      "{0} cannot be read ({1}).\n"
+      "Vantory Backups closes without touching it, so that nothing it holds is lost:\n"
+      "check the file and open the program again.";
+  t.read_denied = "no permission to read it";
+  t.read_folder = "a folder stands in its place";
+  t.read_failed = "read error: {0}";
+  t.save_failed = "Could not save {0}";
 
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Close";

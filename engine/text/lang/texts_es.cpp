@@ -105,6 +105,14 @@ void fill_texts(Texts& t) {
       "No se puede tomar el bloqueo de instancia única {0} ({1}); el programa sigue como si fuera la única copia.";
   t.lock_other_owner = "pertenece a otro usuario";
   t.lock_not_file = "no es un archivo normal";
+  t.data_file_unreadable =
+      "No se puede leer {0} ({1}).\n"
+      "Respaldos de Vantory se cierra sin tocarlo, para no perder lo que guarda:\n"
+      "revise el archivo y vuelva a abrir el programa.";
+  t.read_denied = "sin permiso para leerlo";
+  t.read_folder = "en su lugar hay una carpeta";
+  t.read_failed = "error de lectura: {0}";
+  t.save_failed = "No se pudo guardar {0}";
 
   // --- main window: state, listings, runs ------------------------------------
   t.button_close = "Cerrar";
