@@ -1,5 +1,6 @@
 #include "engine/panel/curl.h"
 
+#include "engine/child_environment.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/process.h"
@@ -42,6 +43,9 @@ std::string curl_config(const Request& r) {
 CurlRun run_curl(const std::string& config, const std::string& output_path) {
   platform::Child curl;
   curl.argv = {"curl", "-K", "-"};
+  // The token reaches curl only in its configuration, on standard input.
+  curl.inherit_env = false;
+  curl.env = child_environment();
   curl.input = config;
   if (output_path.empty()) {
     curl.out = platform::Output::capture;

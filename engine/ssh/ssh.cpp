@@ -1,5 +1,6 @@
 #include "engine/ssh/ssh.h"
 
+#include "engine/child_environment.h"
 #include "engine/environment_names.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
@@ -105,8 +106,7 @@ SshResult run_ssh(const Server& server, const std::string& command,
   platform::Child ssh;
   // A password reaches ssh only through its askpass file, never in a variable.
   ssh.inherit_env = false;
-  ssh.env = platform::environment();
-  platform::remove_env_entry(ssh.env, env::ssh_pass);
+  ssh.env = child_environment();
   if (server.use_password) {
     if (!write_protected_file(pw_path, server.password + "\n")) {
       remove_file(pw_path);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/panel/curl.h"
@@ -188,6 +190,25 @@ TEST(PanelTransport, CurlNotOnPath) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ev.text, spanish() ? "No encuentro curl" : "curl not found");
   EXPECT_TRUE(panel.requests().empty());
+}
+
+// The live panel test's token is in a variable of the program's; curl, and whatever it
+// starts, never sees it: the token travels in the configuration alone.
+TEST(PanelTransport, CurlInheritsNoSecretVariable) {
+  const std::string bin = fake::temp_folder("curl-env");
+  std::ofstream(bin + "/curl") << "#!/bin/sh\nenv\n";
+  std::filesystem::permissions(bin + "/curl", std::filesystem::perms::owner_all);
+  rv::CurlRun run;
+  {
+    ScopedEnv token("QEL_VXQBK_TOKEN", "live-token-secret");
+    ScopedEnv pass("QEL_VXQBK_SSH_PASS", "live-pass-secret");
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    run = rv::run_curl("url = \"http://127.0.0.1:1/\"\n");
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(("\n" + run.out).find("\nPATH="), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("secret"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("QEL_VXQBK_TOKEN"), std::string::npos) << run.out;
 }
 
 // Run in an empty network namespace, where the lookup fails without leaving the machine.
