@@ -9,6 +9,13 @@
 
 #include <string>
 
+// The most MiB that a capped read of an endless or huge answer may hold at its peak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kBoundedReadPeakMiB = 400;  // AddressSanitizer's shadow memory and quarantine
+#else
+constexpr long kBoundedReadPeakMiB = 200;
+#endif
+
 // KiB by which `work` raises the peak resident size; -1 when it could not be measured.
 template <typename Work>
 long added_peak_kib(Work&& work) {

@@ -22,6 +22,7 @@
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "fake_panel.h"
+#include "files/peak_memory.h"
 #include "platform/process.h"
 #include "support/build_language.h"
 #include "support/file_text.h"
@@ -293,12 +294,6 @@ TEST(PanelTransport, TwoRequestsAtOnce) {
 // An answer past the limit is not read on: curl is stopped, the listing fails as an
 // answer that cannot be read, and memory stays near the limit. Padding keeps the JSON
 // valid, so only its size is at fault; the panel offers half a gigabyte of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kHugeAnswerPeakMiB = 400;  // AddressSanitizer's shadow memory and quarantine
-#else
-constexpr long kHugeAnswerPeakMiB = 200;
-#endif
-
 TEST(PanelTransport, HugeAnswerIsRefusedWithinBoundedMemory) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/",
@@ -312,7 +307,7 @@ TEST(PanelTransport, HugeAnswerIsRefusedWithinBoundedMemory) {
   EXPECT_TRUE(ev.rows.empty());
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss / 1024, kHugeAnswerPeakMiB) << "MiB at the peak";
+  EXPECT_LT(usage.ru_maxrss / 1024, kBoundedReadPeakMiB) << "MiB at the peak";
   EXPECT_LT(seconds, 20.0);
 }
 

@@ -347,12 +347,6 @@ TEST(Rig, DumpIsOwnerOnlyAndNeverFollowsALink) {
 
 // A listing that never ends is cut at its limit, and a pg_dump that warns without end
 // is ended as well: the program's memory stays near the limit and no file grows.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kEndlessPeakMiB = 400;  // AddressSanitizer's shadow memory and quarantine
-#else
-constexpr long kEndlessPeakMiB = 200;
-#endif
-
 TEST(Rig, EndlessServerOutputIsCut) {
   NEED_RIG();
   const rv::Texts& t = rv::texts();
@@ -369,7 +363,7 @@ TEST(Rig, EndlessServerOutputIsCut) {
   EXPECT_LT(seconds, 60.0);
   const long added = added_peak_kib([&] { rv::list_databases(flood, rv::listing); });
   ASSERT_GE(added, 0);
-  EXPECT_LT(added / 1024, kEndlessPeakMiB) << "MiB added at the peak";
+  EXPECT_LT(added / 1024, kBoundedReadPeakMiB) << "MiB added at the peak";
   std::printf("endless listing: %.1f s, peak memory +%ld MiB\n", seconds, added / 1024);
 
   const DumpOutcome o = dump(flood, backups.path(), "tienda");
