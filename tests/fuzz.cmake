@@ -5,7 +5,7 @@
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTIDEWELL_SANITIZE=ON
 #   (without TIDEWELL_SANITIZE the fuzzers still find crashes, but not the silent faults)
 #   cmake --build build-fuzz --target fuzzers
-#   build-fuzz/tests/fuzz_json -max_total_time=180 tests/fuzz/corpus/json
+#   build-fuzz/tests/fuzz_json -max_total_time=300 build-fuzz/corpus-json tests/fuzz/corpus/json
 set(FUZZ_TARGETS json settings downloaded databases curl_output)
 set(FUZZ_DIR ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 
