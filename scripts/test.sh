@@ -17,9 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-# Xvfb picks a free display number itself and writes it once it accepts clients.
+# Xvfb picks a free display number itself and writes it once it accepts clients. Between
+# two window tests it may have no client at all; it must not reset then: a test that
+# connects while it resets is turned away ("Can't open display"), and on a busy machine
+# the reset lasts long enough for that.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 if [ -s "$display_file" ]; then

@@ -315,7 +315,10 @@ TEST_F(Form1Commands, TheRetentionChoicePrunesAtOnce) {
     const char* name;
     int64_t age;
   };
-  const Stored stored[] = {{"acme", "a1.zip", 3 * kDay}, {"acme", "a2.zip", 2 * kDay},
+  // a1 an hour inside three days: the clock ticks on between writing the list and the
+  // prune, and on a busy machine that can carry a copy of exactly three days past the edge
+  // (the edge itself is the list's own test).
+  const Stored stored[] = {{"acme", "a1.zip", 3 * kDay - 3600}, {"acme", "a2.zip", 2 * kDay},
                            {"acme", "a3.zip", 60}, {"beta", "b1.zip", 5 * kDay}};
   struct Case {
     int position;  // in the retention list
