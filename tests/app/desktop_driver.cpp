@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace desk {
@@ -67,10 +68,16 @@ Window tray_owner(Display* d) {
   return XGetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False));
 }
 
-bool window_manager_up(Display* d, double seconds) {
+std::vector<std::string> openbox_argv(const std::string& ready) {
+  // openbox splits the command as a shell would, without starting one.
+  return {"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"};
+}
+
+bool window_manager_up(Display* d, const std::string& ready, double seconds) {
   const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   return wait_for(
       [&] {
+        if (!std::filesystem::exists(ready)) return false;
         Atom type;
         int format;
         unsigned long items = 0, after;

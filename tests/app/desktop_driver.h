@@ -35,8 +35,13 @@ Place place(Display* d, Window w);
 std::vector<Place> popups(Display* d, Window except);
 
 Window tray_owner(Display* d);
-// Waits until a window manager names itself on the root window (_NET_SUPPORTING_WM_CHECK).
-bool window_manager_up(Display* d, double seconds);
+// openbox's command line, made to create the file `ready` once its start is over. It
+// names itself on the root window early; a window mapped after that but while it still
+// starts can stay unmanaged, and so unmapped, for good.
+std::vector<std::string> openbox_argv(const std::string& ready);
+// Waits until the window manager names itself on the root window
+// (_NET_SUPPORTING_WM_CHECK) and `ready` exists.
+bool window_manager_up(Display* d, const std::string& ready, double seconds);
 
 void pointer_to(Display* d, int x, int y);
 void click(Display* d, unsigned button);

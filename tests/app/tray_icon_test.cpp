@@ -77,10 +77,10 @@ class TrayIcon : public testing::Test {
     ASSERT_TRUE(x_->ok());
     setenv("DISPLAY", x_->name().c_str(), 1);
     home_ = new TempFolder("trayhome");
-    wm_ = new Background({"openbox", "--sm-disable"}, {"HOME=" + home_->path()});
-    // The window manager is up once it names itself on the root window.
+    const std::string ready = home_->path() + "/wm-ready";
+    wm_ = new Background(openbox_argv(ready), {"HOME=" + home_->path()});
     Display* d = x_->display();
-    ASSERT_TRUE(window_manager_up(d, 20));
+    ASSERT_TRUE(window_manager_up(d, ready, 20));
     fl_open_display();
   }
   static void TearDownTestSuite() {

@@ -150,9 +150,9 @@ class TraySession : public testing::Test {
     ASSERT_TRUE(x.ok());
     d = x.display();
     wm = std::make_unique<Background>(
-        std::vector<std::string>{"openbox", "--sm-disable"},
+        openbox_argv(home.file("wm-ready")),
         std::vector<std::string>{"HOME=" + home.path(), "DISPLAY=" + x.name()});
-    ASSERT_TRUE(window_manager_up(d, 20));
+    ASSERT_TRUE(window_manager_up(d, home.file("wm-ready"), 20));
     ASSERT_TRUE(bus.listen());
     // Opening a folder must never start a real desktop program.
     fs::create_directories(home.file("bin"));

@@ -42,9 +42,10 @@ TEST(WindowResize, GrowsFromItsDesignedSizeAndBackWithTheListArea) {
   setenv("DISPLAY", x.name().c_str(), 1);
   TempFolder home("home"), data("data");
   ScopedEnv config("QEL_VXQBK_CONFIG", data.path());
-  Background wm({"openbox", "--sm-disable"}, {"HOME=" + home.path(), "DISPLAY=" + x.name()});
+  const std::string ready = home.path() + "/wm-ready";
+  Background wm(openbox_argv(ready), {"HOME=" + home.path(), "DISPLAY=" + x.name()});
   Display* d = x.display();
-  ASSERT_TRUE(window_manager_up(d, 20));
+  ASSERT_TRUE(window_manager_up(d, ready, 20));
 
   Form1* f = new Form1();
   rv::load_demo(*f, 1100, 745);
