@@ -71,9 +71,11 @@ std::vector<Downloaded> prune_downloaded_entries(std::vector<Downloaded>& list, 
   std::vector<Downloaded> kept;
   kept.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) {
-    if (keep[i]) kept.push_back(std::move(list[i]));
-    else
+    if (keep[i]) {
+      kept.push_back(std::move(list[i]));
+    } else {
       removed.push_back(std::move(list[i]));
+    }
   }
   list.swap(kept);
   return removed;
