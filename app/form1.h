@@ -137,6 +137,8 @@ class Form1 : public FormDesign {
   void form_close() override;
   // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
   [[noreturn]] void quit();
+  // Salir's command: quits now or, hidden in the tray, once the hidden loop sees it.
+  void ask_quit();
   // For a process about to end: cancels the run and ends its children, applies the
   // results still waiting in `incoming`, then deletes the partial files of the rows
   // still downloading.

@@ -58,11 +58,7 @@ void Form1::main_menu_picked(std::string path) {
       {rv::menu_servers, [](Form1& f) { f.open_servers_dialog(); }},
       {rv::menu_history, [](Form1& f) { f.open_history(); }},
       {rv::menu_minimize, [](Form1& f) { f.minimize_to_tray(); }},
-      {rv::menu_quit,
-       [](Form1& f) {
-         f.quitting = true;
-         if (!f.hidden) f.quit();  // else the hidden loop quits
-       }},
+      {rv::menu_quit, [](Form1& f) { f.ask_quit(); }},
       {rv::menu_help, [](Form1&) { message_box(rv::texts().help_text); }},
       {rv::menu_about, [](Form1&) { message_box(rv::texts().about_text); }},
   };
@@ -182,10 +178,13 @@ void Form1::quit() {
   std::exit(0);
 }
 
+void Form1::ask_quit() {
+  quitting = true;
+  if (!hidden) quit();  // else the hidden loop quits
+}
+
 void Form1::on_end_request(void*) {
-  if (!main_form) return;
-  main_form->quitting = true;
-  if (!main_form->hidden) main_form->quit();  // else the hidden loop quits
+  if (main_form) main_form->ask_quit();
 }
 
 void on_main_window(Fl_Widget*, void*) {
@@ -197,8 +196,7 @@ void on_main_window(Fl_Widget*, void*) {
       main_form->hide_in_tray();
       return;
     }
-    main_form->quitting = true;
-    if (!main_form->hidden) main_form->quit();
+    main_form->ask_quit();
     return;
   }
   // Any other call (a switch of language): the run ended, saved, the icon gone, and the
@@ -229,8 +227,7 @@ void on_tray_command(int id) {
       f->show_from_tray();
       return;
     case 53:
-      f->quitting = true;
-      if (!f->hidden) f->quit();  // else the hidden loop quits
+      f->ask_quit();
       return;
     case 54:
       f->minimize_to_tray();

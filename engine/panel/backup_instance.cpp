@@ -12,7 +12,6 @@
 #include "engine/text/json.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
-#include "platform/file_system.h"
 
 namespace rv {
 namespace {
@@ -115,7 +114,7 @@ std::string stored_copy(const std::string& path, int64_t size) {
   if (size < 1) return "";
   for (int n = 1; n <= kFinalNames; ++n) {
     const std::string name = numbered_name(path, n);
-    if (platform::regular_file_size(name) == size) return name;
+    if (regular_file_size(name) == size) return name;
   }
   return "";
 }
