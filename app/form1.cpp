@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/hand_back.h"
 #include "app/list_view.h"
 #include "app/login_item.h"
 #include "app/single_instance.h"
@@ -125,13 +126,17 @@ void Form1::setup() {
   callback(on_main_window, this);
 }
 
-void Form1::on_awake(void* data) {
-  std::unique_ptr<rv::Ev> ev(static_cast<rv::Ev*>(data));
-  if (!main_form) return;
-  // FLTK runs every queued wake-up in one go, for as long as a worker keeps posting;
-  // applying here could hold the loop for seconds. The results wait their turn instead.
-  if (main_form->incoming.empty()) Fl::add_idle(apply_incoming, main_form);
-  main_form->incoming.push_back(std::move(ev));
+void Form1::on_awake(void*) {
+  std::vector<std::unique_ptr<rv::Ev>> taken = rv::take_events();
+  if (main_form) main_form->receive(std::move(taken));
+}
+
+void Form1::receive(std::vector<std::unique_ptr<rv::Ev>> events) {
+  if (events.empty()) return;
+  // A busy worker posts for as long as it runs; applying here could hold the loop for
+  // seconds. The results wait their turn instead.
+  if (incoming.empty()) Fl::add_idle(apply_incoming, this);
+  for (std::unique_ptr<rv::Ev>& ev : events) incoming.push_back(std::move(ev));
 }
 
 void Form1::apply_incoming(void* data) {

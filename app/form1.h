@@ -87,18 +87,22 @@ class Form1 : public FormDesign {
   // Tab and Shift+Tab walk every widget that takes the focus, wrapping at both ends.
   int handle(int event) override;
 
-  // FLTK's wake-up handler for a worker's result: data is a heap rv::Ev that this
-  // handler owns. It is applied when the window is set up, and always freed.
+  // FLTK's wake-up handler for the workers' results (data is not read): takes every
+  // event handed over so far (rv::take_events) into `incoming` when the window is set
+  // up; before that they are freed unapplied.
   static void on_awake(void* data);
   // Worker results received and not yet applied, in the order posted.
   std::deque<std::unique_ptr<rv::Ev>> incoming;
+  // Queues taken events behind `incoming`, to be applied in the main loop's idle time.
+  void receive(std::vector<std::unique_ptr<rv::Ev>> events);
 
   // --- settings (form1_settings.cpp) ----------------------------------------------
   // "" when loaded. A data file that is there but cannot be read stops the load: the
   // message naming it comes back, and `live` is cleared so that nothing is written.
   std::string load_settings();
   // Writes settings.tsv and downloaded.tsv; a file not written is told (tell_unsaved).
-  void save_settings();
+  // False when one was not written.
+  bool save_settings();
   // The files named could not be written: said in the status line and on stderr.
   void tell_unsaved(const std::vector<std::string>& paths);
   void fill_widgets();
@@ -135,13 +139,14 @@ class Form1 : public FormDesign {
   void wday_combo_change() override;
   void backup_now_button_click() override;
   void form_close() override;
-  // Ends the process: cancels the run, deletes partial downloads, saves. Never returns.
+  // Ends the process: cancels the run, deletes partial downloads, saves. Never returns;
+  // the status is 1 when the save failed, else 0.
   [[noreturn]] void quit();
   // Salir's command: quits now or, hidden in the tray, once the hidden loop sees it.
   void ask_quit();
-  // For a process about to end: cancels the run and ends its children, applies the
-  // results still waiting in `incoming`, then deletes the partial files of the rows
-  // still downloading.
+  // For a process about to end: takes the results handed over so far, cancels the run
+  // and ends its children, applies every result taken, then deletes the partial files
+  // of the rows still downloading.
   void end_run();
   // FLTK's wake-up handler for a request to end from outside (SIGTERM, SIGINT,
   // SIGHUP): quits as "Salir" does. data is not read.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/form1.h"
+#include "app/hand_back.h"
 #include "app/login_item.h"
 #include "app/shell_open.h"
 #include "app/tray.h"
@@ -160,11 +161,13 @@ void Form1::show_from_tray() {
 }
 
 void Form1::end_run() {
+  // What the run handed over before the end began is its own: a file stored in the last
+  // moment is recorded, so retention knows it. What comes after is what ending it did.
+  receive(rv::take_events());
   cancel->exchange(true);
   // The downloads and dumps end before their partial files go: a child left running
   // would go on writing into a deleted file, and the server on dumping for no one.
   rv::platform::end_children();
-  // A file stored in the last moment is recorded, so retention knows it as its own.
   while (!incoming.empty()) apply_incoming(this);
   for (const rv::Row& row : rows)
     if (row.state == rv::downloading && !row.part_path.empty()) fl_unlink(row.part_path.c_str());
@@ -172,10 +175,12 @@ void Form1::end_run() {
 
 void Form1::quit() {
   end_run();
-  save_settings();
+  // Whoever ended us (a session manager, a script) learns that the settings or the list
+  // of stored files could not be kept; stderr has said which.
+  const bool saved = save_settings();
   rv::tray_remove();
   hide();
-  std::exit(0);
+  std::exit(saved ? 0 : 1);
 }
 
 void Form1::ask_quit() {

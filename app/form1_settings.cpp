@@ -76,8 +76,8 @@ std::string Form1::load_settings() {
   return "";
 }
 
-void Form1::save_settings() {
-  if (!live) return;
+bool Form1::save_settings() {
+  if (!live) return true;
   rv::create_folders(rv::data_folder());
   std::vector<std::string> unsaved;
   const std::string settings_path = data_file("settings.tsv");
@@ -85,7 +85,9 @@ void Form1::save_settings() {
     unsaved.push_back(settings_path);
   const std::string list_path = data_file("downloaded.tsv");
   if (!rv::write_file(list_path, rv::downloaded_text(downloaded))) unsaved.push_back(list_path);
-  if (!unsaved.empty()) tell_unsaved(unsaved);
+  if (unsaved.empty()) return true;
+  tell_unsaved(unsaved);
+  return false;
 }
 
 void Form1::tell_unsaved(const std::vector<std::string>& paths) {

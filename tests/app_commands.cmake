@@ -20,6 +20,10 @@ tidewell_test(quit_download display RUNS_PROGRAM
           ${FORM1_UI_SUPPORT}
   LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
   PROPERTIES TIMEOUT 120)
+tidewell_test(quit_status display RUNS_PROGRAM
+  SOURCES app/quit_status_test.cpp app/desktop_driver.cpp ${FORM1_UI_SUPPORT}
+  LINK tidewell_forms ${XTST_LIB} PkgConfig::TEST_DBUS
+  PROPERTIES TIMEOUT 120)
 tidewell_test(quit_dump rig RUNS_PROGRAM
   SOURCES app/quit_dump_test.cpp app/desktop_driver.cpp ssh/rig.cpp ssh/support.cpp
           ${FORM1_UI_SUPPORT}

@@ -706,6 +706,33 @@ TEST_F(Form1Test, QuitAppliesTheResultsStillWaitingBeforeTheLastSave) {
   EXPECT_FALSE(rv::file_exists(part));
 }
 
+// A file stored by the run's thread a moment before the quit, its result handed over but
+// not yet taken by the main loop (which has not turned since): the quit still applies it,
+// so the file is in the list that retention reads and in the history.
+TEST_F(Form1Test, AResultHandedOverJustBeforeTheQuitIsApplied) {
+  TempFolder backups{"backups"};
+  Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+  const std::string stored_file = backups.file("crm/a.zip");
+  rv::create_folders(backups.file("crm"));
+  write_text(stored_file, "zip");
+  rv::Ev stored = event(rv::stored, 11, rv::saved);
+  stored.file = stored_file;
+  stored.size = 3;
+  std::thread([stored] { rv::post_event(new rv::Ev(stored)); }).join();
+  const std::string line =
+      rv::format(rv::texts().history_stored, {f.row_label(f.rows[0]), "a.zip", rv::size_text(3)});
+  EXPECT_EXIT(
+      {
+        fl_display = XOpenDisplay(nullptr);  // not this test's connection
+        f.quit();
+      },
+      ::testing::ExitedWithCode(0), "");
+  rv::take_events();  // this process's copy, for no later window
+  EXPECT_NE(read_text(data.file("downloaded.tsv")).find(stored_file), std::string::npos);
+  EXPECT_NE(read_text(data.file("history.log")).find("  " + line + "\n"), std::string::npos)
+      << read_text(data.file("history.log"));
+}
+
 // A language switch ends the window's run as quitting does, before the sibling starts:
 // the run's children ended and reaped, its partial files gone. Checked in a copy of the
 // test, since ending the children is once for a process.
