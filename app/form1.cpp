@@ -76,7 +76,7 @@ void Form1::form_create() {
   if (live) {
     std::vector<std::string> folders;
     for (const rv::Row& row : rows) folders.push_back(row.folder);
-    rv::remove_partial_files(settings.folder, folders);
+    rv::remove_partial_files(settings.folder, folders, downloaded);
   }
   const bool icon = rv::tray_create();
   // Also without an icon now: a tray host that appears later gets the icon, and its

@@ -33,6 +33,9 @@ bool file_takes_more(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& folder);
+// True for a folder at the path itself, links not followed: false for a link (to a
+// folder too), anything else or nothing.
+bool is_real_folder(const std::string& path);
 // The running executable's full path; "" when it cannot be found.
 std::string exe_path();
 

@@ -113,6 +113,11 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
+bool is_real_folder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string exe_path() {
   std::vector<char> buffer(512);
   for (;;) {

@@ -1,6 +1,7 @@
 #include "engine/store/final_name.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "engine/store/files.h"
@@ -29,6 +30,23 @@ Move move_unless_taken(const std::string& from, const std::string& to) {
   return rename_file(from, to) ? Move::moved : Move::failed;
 }
 
+// Whether `key` leads, one folder at a time, through real folders only from
+// `backup_folder` down: a link on the way would take the removal elsewhere.
+bool own_folder_below(const std::string& backup_folder, const std::string& key) {
+  if (key.empty()) return false;
+  std::string folder = backup_folder;
+  size_t begin = 0;
+  for (;;) {
+    const size_t end = key.find_first_of("/\\", begin);
+    const std::string part = key.substr(begin, end == std::string::npos ? end : end - begin);
+    if (part.empty() || part == "." || part == "..") return false;
+    folder = join_path(folder, part);
+    if (!platform::is_real_folder(folder)) return false;
+    if (end == std::string::npos) return true;
+    begin = end + 1;
+  }
+}
+
 }  // namespace
 
 std::string numbered_name(const std::string& path, int n) {
@@ -54,13 +72,19 @@ std::string give_final_name(const std::string& part, const std::string& path) {
 std::string partial_name(const std::string& path) { return path + kPartialSuffix; }
 
 int32_t remove_partial_files(const std::string& backup_folder,
-                             const std::vector<std::string>& row_folders) {
+                             const std::vector<std::string>& row_folders,
+                             const std::vector<Downloaded>& stored) {
+  std::set<std::string> recorded;
+  for (const Downloaded& d : stored) recorded.insert(d.path);
   int32_t removed = 0;
   for (const std::string& key : row_folders) {
-    if (key.empty()) continue;
+    if (!own_folder_below(backup_folder, key)) continue;
     const std::string folder = join_path(backup_folder, key);
     for (const std::string& name : platform::folder_entries(folder)) {
-      if (ends_with(name, kPartialSuffix) && remove_file(join_path(folder, name))) ++removed;
+      const std::string path = join_path(folder, name);
+      if (ends_with(name, kPartialSuffix) && !recorded.count(path) &&
+          regular_file_size(path) >= 0 && remove_file(path))
+        ++removed;
     }
   }
   return removed;

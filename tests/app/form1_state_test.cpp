@@ -6,6 +6,7 @@
 #include <FL/Fl_Image_Surface.H>
 #include <FL/fl_draw.H>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,26 @@ TEST_F(Form1Test, LoadRemovesStaleSshFilesOnly) {
   EXPECT_FALSE(rv::file_exists(data.file("ssh-12-3.err")));
   EXPECT_TRUE(rv::file_exists(data.file("ssh-notes.txt")));
   EXPECT_TRUE(rv::file_exists(data.file("downloaded.tsv")));
+}
+
+// The partial files a killed download or dump left in the rows' folders go at load too;
+// a stored file of downloaded.tsv named like one stays (the panel names its backups), and
+// so does what lies behind a row folder that is a link.
+TEST_F(Form1Test, LoadRemovesOnlyTheUnrecordedPartialFilesOfTheRowsOwnFolders) {
+  TempFolder backups{"backups"}, downloads{"downloads"};
+  const std::string stored = backups.file("acme/acme.zip.part"),
+                    left = backups.file("acme/x.zip.part"), notes = downloads.file("notes.part");
+  ASSERT_TRUE(rv::create_folders(backups.file("acme")));
+  for (const std::string& path : {stored, left, notes}) ASSERT_TRUE(write_text(path, "12345"));
+  ASSERT_EQ(::symlink(downloads.path().c_str(), backups.file("linked").c_str()), 0);
+  write_text(data.file("downloaded.tsv"),
+             "acme\t" + stored + "\t" + std::to_string(rv::now()) + "\t5\n");
+  open("folder\t" + backups.path() + "\n" + inst_line(5, "acme", true) +
+           inst_line(6, "linked", true),
+       true);
+  EXPECT_TRUE(rv::file_exists(stored));
+  EXPECT_FALSE(rv::file_exists(left));
+  EXPECT_TRUE(rv::file_exists(notes));
 }
 
 // Every file of the data folder by name: its bytes, or "<folder>".

@@ -191,6 +191,30 @@ TEST_F(PanelJob, DownloadsTheNewestThenFindsItPresent) {
   EXPECT_EQ(files(), Lines{"acme/acme_24.zip 2048"});
 }
 
+// The panel names its backup files, and one may end in ".part" as the job's partial
+// files do. Stored and recorded as the window records it, it outlasts the start-up's
+// removal of partial files, and the next run finds it present.
+TEST_F(PanelJob, ABackupNamedLikeAPartialFileOutlastsTheStartUpAndIsFoundPresent) {
+  const Script script = Script()
+                            .on("GET /api/backups/?instance=acme",
+                                {fake::json(200, one_backup("acme", "acme.zip.part", 2048))})
+                            .on("GET /api/backups/9/download/", {fake::file(2048)});
+  const std::string path = at("acme/acme.zip.part");
+  const std::string found = "found 9 acme.zip.part 2026-11-24T03:00:00+01:00 2048";
+  panel.set(script);
+  ASSERT_EQ(run(),
+            (Lines{"update 3", found, "update 4", "stored 5 " + path + " 2048", "finished"}));
+  const rv::Ev saved = events.at(3);
+  EXPECT_EQ(rv::remove_partial_files(folder, {saved.folder},
+                                     {{saved.folder, saved.file, rv::now(), saved.size}}),
+            0);
+  EXPECT_EQ(files(), Lines{"acme/acme.zip.part 2048"});
+
+  panel.set(script);
+  EXPECT_EQ(run(), (Lines{"update 3", found, "stored 6 " + path + " 2048", "finished"}));
+  EXPECT_EQ(panel.request_lines(), Lines{"GET /api/backups/?instance=acme"});
+}
+
 TEST_F(PanelJob, OverHttpsWithALeftoverPartialFile) {
   runner.base = panel.https();
   fs::create_directories(at("acme"));
