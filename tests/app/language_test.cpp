@@ -1,6 +1,7 @@
 // The language choice without a display: the language file's rules, the system's
-// interface language, where the file lives, the detached start of another program, and
-// the built executable handing its start over to a sibling beside it.
+// interface language, where the file lives, the detached start of another program, the
+// relaunch after a switch, and the built executable handing its start over to a sibling
+// beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
