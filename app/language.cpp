@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/login_item.h"
 #include "app/run_app.h"
 #include "app/single_instance.h"
 #include "engine/environment_names.h"
@@ -62,7 +63,10 @@ std::vector<std::string> handover_environment() {
 }  // namespace
 
 bool relaunch(const std::string& path) {
-  return platform::start_detached(path, platform::own_arguments(), handover_environment());
+  // The menu was used, so the window was open: a start at login switched over must come
+  // up shown, not back in the tray.
+  return platform::start_detached(path, without_iconic(platform::own_arguments()),
+                                  handover_environment());
 }
 
 void check_language() {

@@ -23,8 +23,8 @@ std::string wanted_language();
 
 // The sibling build's executable, in the folder of the running one.
 std::string other_language_exe();
-// Starts the program at `path` with this process's arguments, detached, marked as
-// handed over. True when it was started.
+// Starts the program at `path` with this process's arguments but "-iconic", detached,
+// marked as handed over. True when it was started.
 bool relaunch(const std::string& path);
 
 // Runs first in main: when the wanted language is the sibling's and the sibling can be

@@ -200,6 +200,13 @@ bool iconic_switch(const std::vector<std::string>& arguments) {
   return false;
 }
 
+std::vector<std::string> without_iconic(const std::vector<std::string>& arguments) {
+  std::vector<std::string> kept;
+  for (const std::string& argument : arguments)
+    if (argument != iconic) kept.push_back(argument);
+  return kept;
+}
+
 bool started_iconic() { return iconic_switch(platform::process_arguments()); }
 
 }  // namespace rv

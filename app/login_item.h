@@ -35,5 +35,8 @@ std::string xml_escape(const std::string& text);
 // True when one of the arguments after the program's own name is exactly "-iconic".
 bool started_iconic();
 bool iconic_switch(const std::vector<std::string>& arguments);
+// The arguments (after the program's name) without every one that is exactly "-iconic",
+// the others in order.
+std::vector<std::string> without_iconic(const std::vector<std::string>& arguments);
 
 }  // namespace rv

@@ -8,6 +8,8 @@
 #include "diagnostics/selftest.h"
 #include "diagnostics/ui_selftest.h"
 #include "engine/environment_names.h"
+#include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "forms/fltk_compat.h"
 #include "forms/ui_fonts.h"
 
@@ -19,7 +21,7 @@ namespace {
 // say so in one line and end with 1.
 bool display_or_say(const char* variable) {
   if (qel::open_display()) return true;
-  std::printf("%s: no hay pantalla X (DISPLAY) en la que dibujar la ventana\n", variable);
+  std::printf("%s\n", format(texts().mode_no_display, {variable}).c_str());
   return false;
 }
 

@@ -193,6 +193,9 @@ struct Texts {
   std::string servers_connected;      // {0}: databases, {1}: the first names
   std::string servers_remove_ask;     // {0}: server name
   std::string servers_no, servers_yes;
+
+  // --- diagnostic modes --------------------------------------------------------
+  std::string mode_no_display;  // {0}: the mode's variable; a window mode without X
 };
 
 // The table of the build this binary was linked with.

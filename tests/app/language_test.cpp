@@ -1,6 +1,7 @@
 // The language choice without a display: the language file's rules, the system's
-// interface language, where the file lives, the detached start of another program, and
-// the built executable handing its start over to a sibling beside it.
+// interface language, where the file lives, the detached start of another program, the
+// relaunch after a switch, and the built executable handing its start over to a sibling
+// beside it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -307,6 +309,36 @@ TEST(Relaunch, AfterASwitchTheLockIsFreeWhenTheSiblingStarts) {
   relaunch_path.clear();
   EXPECT_EQ(wait_for_file(record), "free\n");
   rv::platform::release_instance_lock();  // a second release does nothing
+}
+
+// Run only as a child of the test below, with the command line under test: the event
+// loop has ended after a switch to the sibling.
+TEST(SwitchChild, DISABLED_AfterTheLoop) {
+  const char* sibling_path = std::getenv("TIDEWELL_TEST_SIBLING");
+  if (!sibling_path) GTEST_SKIP() << "started by hand";
+  relaunch_path = sibling_path;
+  rv::relaunch_if_switched();
+}
+
+// A window started at login was opened from the tray to use the menu: the sibling must
+// come up shown, so it gets every argument but "-iconic".
+TEST(Relaunch, AStartAtLoginSwitchedFromTheMenuStartsTheSiblingWithoutIconic) {
+  TempFolder folder("lang");
+  const std::string record = folder.file("record");
+  std::vector<std::string> env = rv::platform::environment();
+  rv::platform::set_env_entry(env, "TIDEWELL_TEST_SIBLING",
+                              write_recorder(folder.file("sibling"), record));
+  rv::platform::set_env_entry(env, "XDG_RUNTIME_DIR", folder.path());
+  rv::platform::set_env_entry(env, "GTEST_ALSO_RUN_DISABLED_TESTS", "1");
+  rv::platform::set_env_entry(env, "GTEST_FILTER", "SwitchChild.DISABLED_AfterTheLoop");
+  std::string out;
+  ASSERT_EQ(run_child({rv::exe_path(), "-iconic", "a b", "", "-iconic", "-iconics", "--iconic",
+                       "ü"},
+                      &out, env),
+            0)
+      << out;
+  EXPECT_EQ(lines_with(wait_for_file(record), "["),
+            (std::vector<std::string>{"a b]", "]", "-iconics]", "--iconic]", "ü]"}));
 }
 
 // The built executable of this test's build, copied into a folder of its own so that

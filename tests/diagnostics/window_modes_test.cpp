@@ -100,7 +100,7 @@ TEST(WindowModes, WithoutADisplayEachSaysSoInOneLineAndEndsWith1) {
     SCOPED_TRACE(variable);
     const uitest::Outcome o =
         uitest::run(uitest::executable(own), mode_env(home.path(), "", variable, value));
-    EXPECT_EQ(o.out, variable + ": no hay pantalla X (DISPLAY) en la que dibujar la ventana\n");
+    EXPECT_EQ(o.out, uitest::no_display_line(own, variable));
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, 1);
   }

@@ -20,6 +20,11 @@ std::string executable(const std::string& lang) {
   return std::string(TIDEWELL_BINARY_DIR) + (lang == "en" ? "/app/Tidewell-en" : "/app/Tidewell");
 }
 
+std::string no_display_line(const std::string& lang, const std::string& variable) {
+  return variable + (lang == "en" ? ": no X display (DISPLAY) to draw the window on\n"
+                                  : ": no hay pantalla X (DISPLAY) en la que dibujar la ventana\n");
+}
+
 void set_var(std::vector<std::string>& env, const std::string& name, const std::string& value) {
   rv::platform::set_env_entry(env, name, value);
 }

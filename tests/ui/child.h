@@ -12,6 +12,9 @@ namespace uitest {
 
 // The path of the built executable for a build language ("es" or "en").
 std::string executable(const std::string& lang);
+// The line that a window mode, named by its variable, prints without a display, in the
+// language of that build.
+std::string no_display_line(const std::string& lang, const std::string& variable);
 
 // The children's environment: this process's, cleaned of QEL_VXQBK_ variables and of
 // LC_ALL and LC_MESSAGES, with APPDATA, HOME, USERPROFILE and XDG_RUNTIME_DIR in `home`,

@@ -28,6 +28,7 @@ namespace {
 
 using uitest::child_env;
 using uitest::executable;
+using uitest::no_display_line;
 using uitest::set_var;
 
 const std::string own = rv::texts().lang;
@@ -43,11 +44,6 @@ std::string already_open_of(const std::string& lang) {
                "Windows, junto al reloj)."
              : "Vantory Backups is already open: look for it in the menu bar (on Windows, "
                "next to the clock).";
-}
-
-// The window modes without a display.
-std::string no_display(const std::string& variable) {
-  return variable + ": no hay pantalla X (DISPLAY) en la que dibujar la ventana\n";
 }
 
 // Holds the lock file of a runtime folder, as a running instance would.
@@ -101,10 +97,10 @@ TEST(StartupModes, TheFirstVariableSetSelectsItsModeBeforeAnyWindowOrLock) {
        {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}, {"QEL_VXQBK_LIVE", ""}}, 1,
        "QEL_VXQBK_TOKEN", false, "QEL_VXQBK_UITEST"},
       {"UI self-test before the screenshots",
-       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}}, 1, no_display("QEL_VXQBK_UITEST"),
-       true, ""},
-      {"screenshot mode", {{"QEL_VXQBK_SHOT", shots}}, 1, no_display("QEL_VXQBK_SHOT"), true,
-       "shots ok"},
+       {{"QEL_VXQBK_SHOT", shots}, {"QEL_VXQBK_UITEST", ""}}, 1,
+       no_display_line(own, "QEL_VXQBK_UITEST"), true, ""},
+      {"screenshot mode", {{"QEL_VXQBK_SHOT", shots}}, 1, no_display_line(own, "QEL_VXQBK_SHOT"),
+       true, "shots ok"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

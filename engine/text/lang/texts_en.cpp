@@ -251,6 +251,9 @@ void fill_texts(Texts& t) {
       "Remove the server “{0}”? What was already downloaded stays in the folder.";
   t.servers_no = "No";
   t.servers_yes = "Yes";
+
+  // --- diagnostic modes --------------------------------------------------------
+  t.mode_no_display = "{0}: no X display (DISPLAY) to draw the window on";
 }
 
 }  // namespace rv::lang

@@ -251,6 +251,9 @@ void fill_texts(Texts& t) {
   t.servers_remove_ask = "¿Quitar el servidor «{0}»? Lo ya bajado se queda en la carpeta.";
   t.servers_no = "No";
   t.servers_yes = "Sí";
+
+  // --- diagnostic modes --------------------------------------------------------
+  t.mode_no_display = "{0}: no hay pantalla X (DISPLAY) en la que dibujar la ventana";
 }
 
 }  // namespace rv::lang
