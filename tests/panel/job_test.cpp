@@ -668,8 +668,8 @@ TEST_F(PanelJob, FolderOrFileNotWritable) {
   EXPECT_FALSE(rv::file_exists(at("acme/acme_24.zip.part")));
 }
 
-// A backup folder on a full disk: curl gets the whole answer but cannot write it. That is
-// the folder's fault, not the panel's or the network's, and nothing is left or stored;
+// A backup folder on a full disk: the panel answers but curl cannot write the body. That
+// is the folder's fault, not the panel's or the network's, and nothing is left or stored;
 // an error answer that did not fit still reads as the panel's error.
 TEST_F(PanelJob, FullBackupFolderSaysItCannotSave) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
