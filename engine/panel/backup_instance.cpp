@@ -132,8 +132,9 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
   // run_curl directly rather than perform_request: the download also needs curl's exit
   // code, since a body cut short after a 200 may still have the listed size.
   const CurlRun run = run_curl(curl_config(get), part);
+  const auto cannot_save = [&] { emit_error(emit, job, format(texts().job_cannot_save, {path})); };
   if (run.exit_code == kCurlFileRefused) {
-    emit_error(emit, job, format(texts().job_cannot_save, {path}));
+    cannot_save();
     return;
   }
   Response r = read_curl_run(run);
@@ -143,6 +144,13 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
     if (r.status >= 1) read_file(part, r.body, kErrorReadBack);
     remove_file(part);
     emit_error(emit, job, panel_error_text(r, false));
+    return;
+  }
+  if (run.exit_code == kCurlWriteFailed) {
+    // The panel answered but curl could not write the body (a full disk): the folder is
+    // to blame, not the panel or the network, whatever size the file reached.
+    remove_file(part);
+    cannot_save();
     return;
   }
   const int64_t got = file_size(part);
@@ -165,7 +173,7 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
   }
   const std::string stored_as = give_final_name(part, path);
   if (stored_as.empty()) {
-    emit_error(emit, job, format(texts().job_cannot_save, {path}));
+    cannot_save();
     return;
   }
   emit_stored(emit, job, saved, stored_as, got);

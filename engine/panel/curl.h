@@ -41,6 +41,8 @@ constexpr size_t kAnswerLimit = size_t{64} << 20;
 // run_curl's exit codes beside curl's own.
 constexpr int32_t kCurlNotStarted = -1;   // curl cannot be started
 constexpr int32_t kCurlFileRefused = -2;  // the download's file could not be created
+// curl's own code for a body it could not write to its output, as on a full disk.
+constexpr int32_t kCurlWriteFailed = 23;
 
 // One run of curl.
 struct CurlRun {

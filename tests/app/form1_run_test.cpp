@@ -565,24 +565,30 @@ TEST_F(Form1Test, RetentionDeletesOnlyWhenLive) {
 
 // downloaded.tsv may name what the program never stored (a hand edit, a restored old
 // copy, another user who can write to it): only a regular file, not a link, of the size
-// in its entry is deleted; every old entry leaves the list all the same.
+// in its entry is deleted; every old entry leaves the list all the same. One link is
+// recorded at its target's size, one at its own: a guard that looked through links, or
+// at the size alone, would delete one of them.
 TEST_F(Form1Test, RetentionDeletesOnlyTheFilesItStored) {
   const int64_t now = rv::now(), old = now - 10 * 86400;
   const std::string stored = home.file("stored.zip"), resized = home.file("resized.zip"),
                     victim = home.file("victim.txt"), link = home.file("link.zip"),
-                    folder = home.file("folder.zip"), newest = home.file("new.zip");
+                    own_size_link = home.file("own_size_link.zip"), newest = home.file("new.zip");
   ASSERT_TRUE(write_text(stored, "12345"));
   ASSERT_TRUE(write_text(resized, "123456"));
   ASSERT_TRUE(write_text(victim, "1234567"));
   ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-  ASSERT_TRUE(rv::create_folders(folder));
+  ASSERT_EQ(::symlink(victim.c_str(), own_size_link.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(own_size_link.c_str(), &st), 0);
+  const int64_t own_size = st.st_size;
+  ASSERT_NE(own_size, 7);
   ASSERT_TRUE(write_text(newest, "n"));
   const auto entry = [](const std::string& path, int64_t size, int64_t at) {
     return "crm\t" + path + "\t" + std::to_string(at) + "\t" + std::to_string(size) + "\n";
   };
   write_text(data.file("downloaded.tsv"),
              entry(stored, 5, old) + entry(resized, 5, old) + entry(link, 7, old) +
-                 entry(folder, rv::file_size(folder), old) + entry(home.file("gone.zip"), 1, old) +
+                 entry(own_size_link, own_size, old) + entry(home.file("gone.zip"), 1, old) +
                  entry(newest, 1, now));
   Form1& f = open("days\t1\n", true);
   ASSERT_EQ(f.downloaded.size(), 6u);
@@ -592,11 +598,11 @@ TEST_F(Form1Test, RetentionDeletesOnlyTheFilesItStored) {
   EXPECT_EQ(read_text(data.file("downloaded.tsv")), entry(newest, 1, now));
   EXPECT_FALSE(rv::file_exists(stored));
   EXPECT_EQ(read_text(resized), "123456");
-  struct stat st;
-  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (const std::string& l : {link, own_size_link}) {
+    SCOPED_TRACE(l);
+    EXPECT_TRUE(::lstat(l.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  }
   EXPECT_EQ(read_text(victim), "1234567");
-  EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(read_text(newest), "n");
 }
 

@@ -2,6 +2,7 @@
 // waits shortened: the exact event sequences, the files left in the backup folder and
 // the requests the panel saw.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "platform/file_system.h"
 #include "support/build_language.h"
 #include "support/scoped_env.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -688,6 +690,33 @@ TEST_F(PanelJob, FolderOrFileNotWritable) {
                                                    {at("acme/acme_24.zip")}),
                           "finished"}));
   EXPECT_FALSE(rv::file_exists(at("acme/acme_24.zip.part")));
+}
+
+// A backup folder on a full disk: the panel answers but curl cannot write the body. That
+// is the folder's fault, not the panel's or the network's, and nothing is left or stored;
+// an error answer that did not fit still reads as the panel's error.
+TEST_F(PanelJob, FullBackupFolderSaysItCannotSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+  const int64_t size = 256 * 1024;
+  struct Case {
+    std::string answer, message;
+  } cases[] = {
+      {fake::file(size),
+       rv::format(es_en("No puedo guardar el archivo en {0}", "I can't save the file in {0}"),
+                  {at("acme/a.zip")})},
+      {fake::file(size, "\"status\": 500"), es_en("El panel contestó 500", "The panel answered 500")},
+  };
+  SmallDisk disk(folder, "64k");
+  ASSERT_TRUE(disk.mounted());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=acme", {fake::json(200, one_backup("acme", "a.zip", size))})
+                  .on("GET /api/backups/9/download/", {c.answer}));
+    EXPECT_EQ(run(), (Lines{"update 3", "found 9 a.zip 2026-11-24T03:00:00+01:00 262144", "update 4",
+                            "update 7 " + c.message, "finished"}));
+    EXPECT_TRUE(files().empty());
+  }
 }
 
 TEST_F(PanelJob, RunGoesOnAfterAFailedJob) {

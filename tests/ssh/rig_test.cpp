@@ -25,6 +25,7 @@
 #include "files/peak_memory.h"
 #include "ssh/support.h"
 #include "support/free_port.h"
+#include "support/small_disk.h"
 
 namespace sshtest {
 namespace {
@@ -468,15 +469,8 @@ TEST(Rig, FullBackupFolderSaysItCannotBeWritten) {
   NEED_RIG();
   TempDataFolder data;
   TempFolder backups("full");
-  struct Mount {
-    std::string dir;
-    bool mounted;
-    ~Mount() {
-      if (mounted) run_child({"umount", dir});
-    }
-  } disk{backups.path(),
-         run_child({"mount", "-t", "tmpfs", "-o", "size=16k,mode=0700", "tmpfs", backups.path()}) == 0};
-  ASSERT_TRUE(disk.mounted);
+  SmallDisk disk(backups.path(), "16k");
+  ASSERT_TRUE(disk.mounted());
   const rv::Server s = key_server(rig);
   const DumpOutcome o = dump(s, backups.path(), "tienda");
   ASSERT_EQ(o.events.size(), 2u);
