@@ -18,33 +18,24 @@ std::string why(const platform::LockResult& result) {
   return result.reason;
 }
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 bool single_instance() {
   // Sandboxed instances take no lock, so any number of them run beside each other and
   // beside a normal one.
   if (sandboxed()) return true;
-  const std::string usual = platform::instance_lock_path();
-  const platform::LockResult first = platform::take_instance_lock(usual);
-  if (first.outcome == LockOutcome::taken) return true;
-  if (first.outcome == LockOutcome::held) return false;
-  // The usual place (in /tmp without a runtime folder) may hold another user's file:
-  // the data folder is this user's own. Every copy that meets the same file comes here,
-  // so the lock still keeps them to one.
+  // In the data folder itself, not in a runtime folder: two starts that would share the
+  // data folder meet the same file whatever their environments say.
   const std::string folder = data_folder();
-  const std::string fallback = join_path(folder, platform::instance_lock_name);
+  const std::string path = join_path(folder, "VelmoraStudio.VantoryBackups");
   create_folders(folder);
-  const platform::LockResult second = platform::take_instance_lock(fallback);
-  if (second.outcome == LockOutcome::held) return false;
-  say(format(texts().lock_not_used, {usual, why(first), fallback}));
+  const platform::LockResult result = platform::take_instance_lock(path);
+  if (result.outcome == LockOutcome::held) return false;
   // A lock that cannot be had at all must not keep the user from their backups.
-  if (second.outcome != LockOutcome::taken)
-    say(format(texts().lock_not_taken, {fallback, why(second)}));
+  if (result.outcome != LockOutcome::taken) {
+    std::fprintf(stderr, "%s\n", format(texts().lock_not_taken, {path, why(result)}).c_str());
+    std::fflush(stderr);
+  }
   return true;
 }
 

@@ -1,15 +1,9 @@
-// The lock that lets one instance of the program run per logged-on user.
+// The lock that lets one instance of the program run on a data folder.
 #pragma once
 
 #include <string>
 
 namespace rv::platform {
-
-// The lock file: "VelmoraStudio.VantoryBackups" in XDG_RUNTIME_DIR (the login's own
-// runtime folder), else "/tmp/VelmoraStudio.VantoryBackups-<uid>".
-std::string instance_lock_path();
-// The lock file's name, for a lock kept in another folder.
-inline constexpr const char* instance_lock_name = "VelmoraStudio.VantoryBackups";
 
 enum class LockOutcome {
   taken,         // this process holds it now (or already did)

@@ -7,10 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
-#include "platform/paths.h"
-
 namespace rv::platform {
 namespace {
 
@@ -18,22 +14,17 @@ int held = -1;  // the lock file's descriptor while this process holds the lock
 
 }  // namespace
 
-std::string instance_lock_path() {
-  const std::string runtime = xdg_folder("XDG_RUNTIME_DIR");
-  if (!runtime.empty()) return runtime + "/" + instance_lock_name;
-  return std::string("/tmp/") + instance_lock_name + "-" + std::to_string(getuid());
-}
-
 LockResult take_instance_lock(const std::string& path) {
   if (held >= 0) return {LockOutcome::taken, ""};
-  // In /tmp another user can create this name first: as a link (O_NOFOLLOW refuses
-  // it), as a FIFO or device (O_NONBLOCK keeps the open from waiting; the type check
-  // refuses it) or as a file of their own, which they could lock to keep us out.
+  // Whoever else may write in the folder can create this name first: as a link
+  // (O_NOFOLLOW refuses it), as a FIFO or device (O_NONBLOCK keeps the open from waiting;
+  // the type check refuses it) or as a file of their own, which they could lock to keep
+  // us out.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     const int error = errno;
     // Another user's file may refuse us outright (its mode, or the kernel's rule for
-    // sticky folders such as /tmp): say whose it is rather than "permission denied".
+    // sticky folders): say whose it is rather than "permission denied".
     struct stat info;
     if (lstat(path.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) return {LockOutcome::not_regular, ""};

@@ -93,7 +93,6 @@ struct Texts {
   std::string design_days_items[7];   // by position of days_choices (checked in lang/)
   std::string design_menu[menu_count];  // menu paths in order, by MenuItem
   std::string already_open;           // a second instance of the program was started
-  std::string lock_not_used;          // {0}: lock file, {1}: why, {2}: the one used instead
   std::string lock_not_taken;         // {0}: lock file, {1}: why; the program goes on
   std::string lock_other_owner;       // why: the lock file belongs to another user
   std::string lock_not_file;          // why: the lock path is a link, folder or the like

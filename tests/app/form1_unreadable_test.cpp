@@ -19,6 +19,7 @@
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "support/file_text.h"
+#include "support/folder_state.h"
 #include "support/processes.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
@@ -27,20 +28,6 @@
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-// Every entry of the folder by name: its type, mode, size, time and bytes.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    struct stat st;
-    if (::lstat(e.path().c_str(), &st) != 0) continue;
-    out[e.path().filename().string()] =
-        std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-        (S_ISREG(st.st_mode) ? read_text(e.path()) : "");
-  }
-  return out;
-}
 
 struct Case {
   const char* what;
@@ -76,7 +63,7 @@ struct Start {
       std::filesystem::create_directory(data.file(c.named));
       told = rv::format(t.data_file_unreadable, {data.file(c.named), t.read_folder});
     }
-    before = snapshot(data.path());
+    before = folder_state(data.path());
   }
 
   void run() {
@@ -91,7 +78,7 @@ struct Start {
           ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
       }
-      before = snapshot(data.path());
+      before = folder_state(data.path());
       program = std::make_unique<uitest::Running>(
           "/usr/bin/setpriv", env,
           std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups", exe});
@@ -133,10 +120,10 @@ TEST(Form1Unreadable, TheFileIsNamedAndNothingInTheDataFolderChanges) {
     SCOPED_TRACE(s->c.what);
     ASSERT_TRUE(s->program->alive()) << s->program->err();
     EXPECT_TRUE(children_of(s->program->pid()).empty());  // no curl, no ssh
-    EXPECT_EQ(snapshot(s->data.path()), s->before);
+    EXPECT_EQ(folder_state(s->data.path()), s->before);
     uitest::close_window(s->x.display(), s->box());
     EXPECT_EQ(s->program->wait(20), 1) << s->program->err();
-    EXPECT_EQ(snapshot(s->data.path()), s->before);
+    EXPECT_EQ(folder_state(s->data.path()), s->before);
   }
 }
 

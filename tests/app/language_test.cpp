@@ -17,10 +17,10 @@
 
 #include "app/language.h"
 #include "app/run_app.h"
+#include "app/single_instance.h"
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
 #include "platform/file_system.h"
-#include "platform/instance_lock.h"
 #include "platform/relaunch.h"
 #include "platform/ui_language.h"
 #include "support/file_text.h"
@@ -291,9 +291,9 @@ TEST(StartDetached, AProgramThatCannotBeStartedIsFalseAndLeavesNoChild) {
 
 TEST(Relaunch, AfterASwitchTheLockIsFreeWhenTheSiblingStarts) {
   TempFolder folder("lang");
-  ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path());
+  ScopedEnv appdata("APPDATA", folder.path());
   ScopedEnv config("QEL_VXQBK_CONFIG", nullptr);
-  const std::string lock = rv::platform::instance_lock_path();
+  const std::string lock = rv::data_folder() + "/VelmoraStudio.VantoryBackups";
   const std::string record = folder.file("record");
   // The sibling's first act: try the lock without waiting, as a fast start would.
   write_text(folder.file("sibling"),
@@ -301,14 +301,14 @@ TEST(Relaunch, AfterASwitchTheLockIsFreeWhenTheSiblingStarts) {
              "if flock -n '" + lock + "' true; then r=free; else r=held; fi\n"
              "echo $r > '" + record + ".tmp'; mv '" + record + ".tmp' '" + record + "'\n",
              0755);
-  ASSERT_EQ(rv::platform::take_instance_lock(lock).outcome, rv::platform::LockOutcome::taken);
+  ASSERT_TRUE(rv::single_instance());
   ASSERT_NE(run_child({"flock", "-n", lock, "true"}), 0);  // held by this process
 
   relaunch_path = folder.file("sibling");
   rv::relaunch_if_switched();
   relaunch_path.clear();
   EXPECT_EQ(wait_for_file(record), "free\n");
-  rv::platform::release_instance_lock();  // a second release does nothing
+  rv::release_single_instance();  // a second release does nothing
 }
 
 // Run only as a child of the test below, with the command line under test: the event

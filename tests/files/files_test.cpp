@@ -12,7 +12,6 @@
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
 #include "platform/desktop.h"
-#include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/session_bus.h"
 #include "platform/wide_text.h"
@@ -78,7 +77,7 @@ TEST(DataFolder, FollowsTheAppDataStandInAndItsFallbacks) {
 }
 
 // An XDG folder is absolute or not there at all: a relative value would make the data
-// folder, the language file, the lock and the bus depend on the working folder.
+// folder, the language file and the bus depend on the working folder.
 TEST(DataFolder, RelativeXdgFoldersAreIgnored) {
   TempFolder cwd("xdg");
   const std::filesystem::path back = std::filesystem::current_path();
@@ -103,15 +102,12 @@ TEST(DataFolder, RelativeXdgFoldersAreIgnored) {
     EXPECT_EQ(rv::demos_folder(), demos);
     EXPECT_EQ(rv::data_folder(), demos + sep + "vxqbackup");
     EXPECT_EQ(rv::platform::autostart_folder(), "/home/ana/.config/autostart");
-    EXPECT_EQ(rv::platform::instance_lock_path(),
-              "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(::getuid()));
     EXPECT_EQ(rv::platform::session_bus_address(), "");
   }
   {
     ScopedEnv xdg_config("XDG_CONFIG_HOME", cwd.file("conf"));
     ScopedEnv xdg_runtime("XDG_RUNTIME_DIR", cwd.file("run"));
     EXPECT_EQ(rv::demos_folder(), cwd.file("conf") + sep + "Velmora Studio Demos");
-    EXPECT_EQ(rv::platform::instance_lock_path(), cwd.file("run/VelmoraStudio.VantoryBackups"));
     EXPECT_EQ(rv::platform::session_bus_address(), "unix:path=" + socket_path);
   }
   ::close(sock);

@@ -1,10 +1,11 @@
 // Start-up as the real executables do it: the modes in their order, the
 // single-instance lock with its already-open message, and sandboxed instances side by
-// side. Each test gives its children their own runtime folder (and so their own lock
-// file) and, where windows matter, a display of their own.
+// side. Each test gives its children their own home and data folder (and so their own
+// lock file) and, where windows matter, a display of their own.
 #include <gtest/gtest.h>  // first: X11 headers pulled in below define None and Bool
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +14,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
-#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "support/file_text.h"
+#include "support/folder_state.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
 #include "ui/x_support.h"
@@ -46,11 +51,19 @@ std::string already_open_of(const std::string& lang) {
                "next to the clock).";
 }
 
-// Holds the lock file of a runtime folder, as a running instance would.
+// The data folder under an APPDATA stand-in: child_env's home (APPDATA), or the
+// XDG_CONFIG_HOME that a test names instead.
+std::string data_of(const std::string& home) { return home + "/Velmora Studio Demos/vxqbackup"; }
+std::string lock_of(const std::string& home) {
+  return data_of(home) + "/VelmoraStudio.VantoryBackups";
+}
+
+// Holds the lock file of a home's data folder, as a running instance would.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& folder) {
-    fd_ = open((folder + "/VelmoraStudio.VantoryBackups").c_str(), O_RDWR | O_CREAT, 0600);
+  explicit HeldLock(const std::string& home) {
+    std::filesystem::create_directories(data_of(home));
+    fd_ = open(lock_of(home).c_str(), O_RDWR | O_CREAT, 0600);
     locked_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
   }
   ~HeldLock() {
@@ -127,6 +140,18 @@ std::set<uitest::Window> window_ids(uitest::Display* display) {
   return ids;
 }
 
+// The windows mapped since `before` (a message box coming up), waited for up to 10 s.
+std::vector<uitest::Window> new_windows(uitest::Display* display,
+                                        const std::set<uitest::Window>& before) {
+  std::vector<uitest::Window> found;
+  for (int i = 0; i < 200 && found.empty(); ++i) {
+    for (uitest::Window id : window_ids(display))
+      if (!before.count(id)) found.push_back(id);
+    if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return found;
+}
+
 TEST(StartupLock, ASecondInstanceShowsTheAlreadyOpenTextAndExitsWhileTheFirstGoesOn) {
   uitest::PrivateX x;
   ASSERT_TRUE(x.ok());
@@ -136,21 +161,19 @@ TEST(StartupLock, ASecondInstanceShowsTheAlreadyOpenTextAndExitsWhileTheFirstGoe
   // The other build runs first: both builds take the same lock.
   uitest::Running first(executable(sibling), env);
   ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
-  const std::string lock_file = home.path() + "/VelmoraStudio.VantoryBackups";
+  // The lock file in the data folder, which was made for it: both the user's alone.
   struct stat info;
-  ASSERT_EQ(stat(lock_file.c_str(), &info), 0);
+  ASSERT_EQ(stat(lock_of(home.path()).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(data_of(home.path()).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
   const std::set<uitest::Window> before = window_ids(x.display());
 
   uitest::Running second(executable(own), env);
   ASSERT_TRUE(second.wait_err(already_open_of(own) + "\n", 20)) << second.err();
   // The message box is on screen; close it the way a window manager would.
-  std::vector<uitest::Window> boxes;
-  for (int i = 0; i < 200 && boxes.empty(); ++i) {
-    for (uitest::Window id : window_ids(x.display()))
-      if (!before.count(id)) boxes.push_back(id);
-    if (boxes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::vector<uitest::Window> boxes = new_windows(x.display(), before);
   ASSERT_FALSE(boxes.empty());
   EXPECT_TRUE(second.alive());  // it waits for the box to be closed
   for (uitest::Window id : boxes) uitest::close_window(x.display(), id);
@@ -190,15 +213,69 @@ TEST(StartupLock, SandboxedInstancesRunBesideEachOtherAndBesideANormalOne) {
   EXPECT_EQ(a.err().find(already_open_of(own)), std::string::npos);
 }
 
-// A lock path that another user prepared (their own file, which they hold; a link; a
-// folder) is left alone: the lock moves to the data folder, standard error says why, and
-// the program starts; a second copy then meets the lock in the data folder. When that
-// place is unusable too, the program says so and goes on as the only copy.
-TEST(StartupLock, ALockPathThatIsNotThisUsersOwnFileMovesTheLockToTheDataFolder) {
+// One data folder, one instance, whatever the environment says about runtime folders:
+// a start from a desktop session, then one from a terminal or script without
+// XDG_RUNTIME_DIR, then one whose runtime folder takes no file (procfs: not even root
+// creates one there). Each later start shows the already-open box, ends 0 once it is
+// closed, and leaves every byte under the configuration folder as it was.
+TEST(StartupLock, StartsSharingADataFolderExcludeEachOtherWhateverTheirRuntimeFolder) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("ui");
+  const std::string config = home.path() + "/conf";
+  // The data folder under XDG_CONFIG_HOME, as on a desktop; the first start's runtime
+  // folder is the home, as child_env gives it.
+  std::vector<std::string> env = child_env(home.path(), x.name());
+  rv::platform::remove_env_entry(env, "APPDATA");
+  set_var(env, "XDG_CONFIG_HOME", config);
+  // The user's settings, which a second copy saving its own would replace.
+  const std::string data = data_of(config);
+  std::filesystem::create_directories(data);
+  ASSERT_TRUE(write_text(data + "/settings.tsv", "folder\t" + home.path() + "/backups\n", 0600));
+
+  uitest::Running first(executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << first.err();
+  // Stopped, the first still holds the lock and writes nothing: what changes from now on
+  // is a later start's doing.
+  ASSERT_EQ(kill(pid_t(first.pid()), SIGSTOP), 0);
+  const std::map<std::string, std::string> before = folder_state(config);
+  const std::set<uitest::Window> windows = window_ids(x.display());
+
+  const struct {
+    const char* name;
+    std::optional<std::string> runtime;
+  } cases[] = {{"no runtime folder", std::nullopt}, {"a read-only runtime folder", "/proc"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> later = env;
+    if (c.runtime) {
+      set_var(later, "XDG_RUNTIME_DIR", *c.runtime);
+    } else {
+      rv::platform::remove_env_entry(later, "XDG_RUNTIME_DIR");
+    }
+    uitest::Running second(executable(own), later);
+    ASSERT_TRUE(second.wait_err(already_open_of(own) + "\n", 20)) << second.err();
+    const std::vector<uitest::Window> boxes = new_windows(x.display(), windows);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(second.alive());  // it waits for the box to be closed
+    uitest::close_window(x.display(), boxes[0]);
+    EXPECT_EQ(second.wait(10), 0) << second.err();
+    EXPECT_EQ(folder_state(config), before);
+  }
+  ASSERT_EQ(kill(pid_t(first.pid()), SIGCONT), 0);
+  EXPECT_TRUE(first.alive());
+  first.terminate();
+  EXPECT_NE(first.wait(10), -2);
+}
+
+// A lock path that is not this user's own file (another user's, which they hold; a
+// link; a folder) is left alone: standard error says why, and the program starts as the
+// only copy.
+TEST(StartupLock, ALockFileThatIsNotThisUsersOwnIsSaidAndTheProgramGoesOn) {
   uitest::PrivateX x;
   ASSERT_TRUE(x.ok());
   const rv::Texts& t = rv::texts();
-  enum Prepared { others_held_file, link, folder, folder_and_blocked_fallback };
+  enum Prepared { others_held_file, link, folder };
   const struct {
     const char* name;
     Prepared prepared;
@@ -207,17 +284,14 @@ TEST(StartupLock, ALockPathThatIsNotThisUsersOwnFileMovesTheLockToTheDataFolder)
       {"another user's file, locked by them", others_held_file, t.lock_other_owner},
       {"a link to another file", link, t.lock_not_file},
       {"a folder", folder, t.lock_not_file},
-      {"a folder, and a folder in the data folder's place", folder_and_blocked_fallback,
-       t.lock_not_file},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder home("ui");
     const std::vector<std::string> env = child_env(home.path(), x.name());
-    const std::string lock_file = home.path() + "/VelmoraStudio.VantoryBackups";
-    const std::string fallback =
-        home.path() + "/Velmora Studio Demos/vxqbackup/VelmoraStudio.VantoryBackups";
+    const std::string lock_file = lock_of(home.path());
     const std::string target = home.path() + "/target";
+    std::filesystem::create_directories(data_of(home.path()));
     std::unique_ptr<HeldLock> theirs;
     if (c.prepared == others_held_file) {
       std::ofstream(lock_file).flush();
@@ -230,33 +304,15 @@ TEST(StartupLock, ALockPathThatIsNotThisUsersOwnFileMovesTheLockToTheDataFolder)
     } else {
       std::filesystem::create_directory(lock_file);
     }
-    if (c.prepared == folder_and_blocked_fallback) std::filesystem::create_directories(fallback);
 
     uitest::Running first(executable(own), env);
     EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << first.err();
-    const std::string moved = rv::format(t.lock_not_used, {lock_file, c.why, fallback});
-    EXPECT_TRUE(first.wait_err(moved + "\n", 5)) << first.err();
+    const std::string said = rv::format(t.lock_not_taken, {lock_file, c.why});
+    EXPECT_TRUE(first.wait_err(said + "\n", 5)) << first.err();
     EXPECT_EQ(first.err().find(already_open_of(own)), std::string::npos) << first.err();
     EXPECT_TRUE(first.alive());
-    if (c.prepared == folder_and_blocked_fallback) {
-      const std::string none = rv::format(t.lock_not_taken, {fallback, t.lock_not_file});
-      EXPECT_TRUE(first.wait_err(moved + "\n" + none + "\n", 5)) << first.err();
-    } else {
-      struct stat info;
-      ASSERT_EQ(stat(fallback.c_str(), &info), 0);
-      EXPECT_TRUE(S_ISREG(info.st_mode));
-      EXPECT_EQ(info.st_mode & 0777, 0600u);
-      // The fallback is a real lock: a second copy meets it (without a display its
-      // message box cannot come up, so it ends after saying it).
-      const uitest::Outcome second =
-          uitest::run(executable(sibling), child_env(home.path(), ""), 20);
-      EXPECT_NE(second.err.find(already_open_of(sibling)), std::string::npos) << second.err;
-      EXPECT_TRUE(first.alive());
-    }
     if (c.prepared == link) {
-      std::string kept;
-      std::ifstream(target) >> kept;
-      EXPECT_EQ(kept, "keep");
+      EXPECT_EQ(read_text(target), "keep");
       EXPECT_TRUE(std::filesystem::is_symlink(lock_file));
     }
     first.terminate();
@@ -286,16 +342,6 @@ TEST(PrivateX, AWindowGoneWhileLookedAtDoesNotEndTheTestProcess) {
   ASSERT_TRUE(x.ok());
   uitest::close_window(x.display(), 0x7fffff);  // no such window: BadWindow comes back
   EXPECT_TRUE(uitest::top_windows(x.display()).empty());
-}
-
-TEST(InstanceLock, LivesInTheRuntimeFolderElseInTmpWithTheUserId) {
-  {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4242");
-    EXPECT_EQ(rv::platform::instance_lock_path(), "/run/user/4242/VelmoraStudio.VantoryBackups");
-  }
-  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
-  EXPECT_EQ(rv::platform::instance_lock_path(),
-            "/tmp/VelmoraStudio.VantoryBackups-" + std::to_string(getuid()));
 }
 
 }  // namespace

@@ -99,8 +99,6 @@ void fill_texts(Texts& t) {
                            "File/Exit", "Help/How it works", "Help/About Vantory Backups"});
   t.already_open =
       "Vantory Backups is already open: look for it in the menu bar (on Windows, next to the clock).";
-  t.lock_not_used =
-      "The single-instance lock {0} is not used ({1}); {2} is used instead.";
   t.lock_not_taken =
       "The single-instance lock {0} cannot be taken ({1}); going on as the only copy.";
   t.lock_other_owner = "it belongs to another user";

@@ -99,8 +99,6 @@ void fill_texts(Texts& t) {
                            "Ayuda/Acerca de Respaldos de Vantory"});
   t.already_open =
       "Respaldos de Vantory ya está abierta: búsquela en la barra de menús (en Windows, junto al reloj).";
-  t.lock_not_used =
-      "No se usa el bloqueo de instancia única {0} ({1}); se usa {2} en su lugar.";
   t.lock_not_taken =
       "No se puede tomar el bloqueo de instancia única {0} ({1}); el programa sigue como si fuera la única copia.";
   t.lock_other_owner = "pertenece a otro usuario";
