@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "support/file_text.h"
 #include "support/folder_state.h"
+#include "support/read_only_folder.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
 #include "ui/x_support.h"
@@ -264,6 +265,41 @@ TEST(StartupLock, StartsSharingADataFolderExcludeEachOtherWhateverTheirRuntimeFo
   }
   ASSERT_EQ(kill(pid_t(first.pid()), SIGCONT), 0);
   EXPECT_TRUE(first.alive());
+  first.terminate();
+  EXPECT_NE(first.wait(10), -2);
+}
+
+// The lock needs no write access: on a data folder that cannot be written (a read-only
+// mount for root; for an ordinary user a folder of 0500 and a lock file of 0400), the
+// lock file that is there still keeps a second copy out.
+TEST(StartupLock, AReadOnlyDataFolderStillKeepsASecondCopyOut) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("ui");
+  const std::vector<std::string> env = child_env(home.path(), x.name());
+  const std::string lock_file = lock_of(home.path());
+  std::filesystem::create_directories(data_of(home.path()));
+  ASSERT_TRUE(write_text(lock_file, "", ::geteuid() == 0 ? 0600 : 0400));
+  ReadOnlyFolder closed(data_of(home.path()));
+  ASSERT_TRUE(closed.ok());
+  // The line of a lock not taken, up to its reason.
+  const std::string not_taken = rv::format(rv::texts().lock_not_taken, {lock_file, ""});
+  const std::string not_taken_start =
+      not_taken.substr(0, not_taken.find(lock_file) + lock_file.size());
+
+  uitest::Running first(executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << first.err();
+  const std::set<uitest::Window> before = window_ids(x.display());
+
+  uitest::Running second(executable(own), env);
+  ASSERT_TRUE(second.wait_err(already_open_of(own) + "\n", 20)) << second.err();
+  const std::vector<uitest::Window> boxes = new_windows(x.display(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  uitest::close_window(x.display(), boxes[0]);
+  EXPECT_EQ(second.wait(10), 0) << second.err();
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 2, 0.5), 1u);
+  EXPECT_TRUE(first.alive());
+  EXPECT_EQ(first.err().find(not_taken_start), std::string::npos) << first.err();
   first.terminate();
   EXPECT_NE(first.wait(10), -2);
 }
