@@ -82,9 +82,9 @@ TEST_F(PartialFiles, OnlyUnrecordedRegularFilesInTheRowsOwnFoldersGo) {
   EXPECT_TRUE(fs::is_symlink(in("linked")));
 }
 
-// A stored file is known by the file itself: a backup folder set through a link when the
-// file was stored, or spelled with "/./", and otherwise now, keeps its recorded
-// backups; an unrecorded partial file beside one still goes.
+// A stored file is known by the file itself, not by its path's text: however the backup
+// folder was spelled when the file was stored (through a link, with "/./") and is
+// spelled now, the file stays, and an unrecorded partial file beside it still goes.
 TEST_F(PartialFiles, ARecordedFileStaysHoweverTheBackupFolderWasSpelled) {
   struct Case {
     const char* what;
