@@ -33,6 +33,17 @@ bool file_takes_more(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& folder);
+// What the path itself names (links not followed), as the file system tells files
+// apart: two paths of one identity lead to one file, however each is spelled.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator<(const FileIdentity& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
+};
+// False when the path cannot be examined.
+bool file_identity(const std::string& path, FileIdentity& out);
 // True for a folder at the path itself, links not followed: false for a link (to a
 // folder too), anything else or nothing.
 bool is_real_folder(const std::string& path);

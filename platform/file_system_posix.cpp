@@ -113,6 +113,13 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
+bool file_identity(const std::string& path, FileIdentity& out) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  out = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
 bool is_real_folder(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -19,9 +19,10 @@ struct LockResult {
 };
 
 // Takes the lock at `path` for the life of the process: an exclusive flock on a
-// regular file of this user (created 0600 when missing, never through a link), whose
-// descriptor is never closed, so the system releases it when the process ends. Once
-// one lock is taken, every later call reports `taken`.
+// regular file of this user (created 0600 when missing, never through a link; opened
+// for reading alone when it cannot be written), whose descriptor is never closed, so
+// the system releases it when the process ends. Once one lock is taken, every later
+// call reports `taken`.
 LockResult take_instance_lock(const std::string& path);
 
 // Gives the lock up before the process ends, so that a program started next (the other

@@ -12,6 +12,20 @@ namespace {
 
 int held = -1;  // the lock file's descriptor while this process holds the lock
 
+// flock needs no write access: a lock file that is there but cannot be written (a
+// read-only mount, a folder or file the user may not write) is locked through a
+// descriptor opened for reading, or each start on that data folder would go on as the
+// only copy. On failure errno is the first open's: why the file could not be written.
+int open_lock_file(const std::string& path) {
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
+  if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
+  const int error = errno;
+  const int read_only = open(path.c_str(), O_RDONLY | flags);
+  if (read_only < 0) errno = error;
+  return read_only;
+}
+
 }  // namespace
 
 LockResult take_instance_lock(const std::string& path) {
@@ -20,7 +34,7 @@ LockResult take_instance_lock(const std::string& path) {
   // (O_NOFOLLOW refuses it), as a FIFO or device (O_NONBLOCK keeps the open from waiting;
   // the type check refuses it) or as a file of their own, which they could lock to keep
   // us out.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  const int fd = open_lock_file(path);
   if (fd < 0) {
     const int error = errno;
     // Another user's file may refuse us outright (its mode, or the kernel's rule for

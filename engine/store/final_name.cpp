@@ -74,16 +74,23 @@ std::string partial_name(const std::string& path) { return path + kPartialSuffix
 int32_t remove_partial_files(const std::string& backup_folder,
                              const std::vector<std::string>& row_folders,
                              const std::vector<Downloaded>& stored) {
-  std::set<std::string> recorded;
-  for (const Downloaded& d : stored) recorded.insert(d.path);
+  // By the files themselves, not by their paths' text: a backup stored while the backup
+  // folder was set through a link, or spelled with "/./", is recorded under a path that
+  // this folder's own spelling never gives.
+  std::set<platform::FileIdentity> recorded;
+  for (const Downloaded& d : stored) {
+    platform::FileIdentity id;
+    if (platform::file_identity(d.path, id)) recorded.insert(id);
+  }
   int32_t removed = 0;
   for (const std::string& key : row_folders) {
     if (!own_folder_below(backup_folder, key)) continue;
     const std::string folder = join_path(backup_folder, key);
     for (const std::string& name : platform::folder_entries(folder)) {
       const std::string path = join_path(folder, name);
-      if (ends_with(name, kPartialSuffix) && !recorded.count(path) &&
-          regular_file_size(path) >= 0 && remove_file(path))
+      platform::FileIdentity id;
+      if (ends_with(name, kPartialSuffix) && regular_file_size(path) >= 0 &&
+          platform::file_identity(path, id) && !recorded.count(id) && remove_file(path))
         ++removed;
     }
   }

@@ -15,14 +15,15 @@ std::string partial_name(const std::string& path);
 
 // Removes the partial files left in the given row folders below `backup_folder` by a
 // program that was ended before its clean-up; returns how many went. A partial file is a
-// regular file whose name ends in ".part" and whose path `stored` does not record.
+// regular file whose name ends in ".part" and that no path of `stored` leads to.
 //
 // Never touched: a stored file, whatever its name (a panel backup may be called
-// "x.zip.part"); a link, a folder or anything else that is not a regular file; and the
-// whole row folder unless each folder from below `backup_folder` down to it is a real
-// folder, not a link (a link may lead to a folder of other programs' partial files, a
-// browser's downloads say). An empty key, or one with an empty, "." or ".." part,
-// names no folder of its own and is skipped.
+// "x.zip.part") and however its recorded path is spelled (through a link, with "/./");
+// a link, a folder or anything else that is not a regular file; and the whole row
+// folder unless each folder from below `backup_folder` down to it is a real folder, not
+// a link (a link may lead to a folder of other programs' partial files, a browser's
+// downloads say). An empty key, or one with an empty, "." or ".." part, names no folder
+// of its own and is skipped.
 int32_t remove_partial_files(const std::string& backup_folder,
                              const std::vector<std::string>& row_folders,
                              const std::vector<Downloaded>& stored);

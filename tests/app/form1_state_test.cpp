@@ -89,21 +89,28 @@ TEST_F(Form1Test, LoadRemovesStaleSshFilesOnly) {
 }
 
 // The partial files a killed download or dump left in the rows' folders go at load too;
-// a stored file of downloaded.tsv named like one stays (the panel names its backups), and
-// so does what lies behind a row folder that is a link.
+// a stored file of downloaded.tsv named like one stays (the panel names its backups), also
+// one recorded while the backup folder was set through a link, and so does what lies
+// behind a row folder that is a link.
 TEST_F(Form1Test, LoadRemovesOnlyTheUnrecordedPartialFilesOfTheRowsOwnFolders) {
   TempFolder backups{"backups"}, downloads{"downloads"};
   const std::string stored = backups.file("acme/acme.zip.part"),
-                    left = backups.file("acme/x.zip.part"), notes = downloads.file("notes.part");
+                    left = backups.file("acme/x.zip.part"), notes = downloads.file("notes.part"),
+                    kept = backups.file("acme/old.zip.part");
   ASSERT_TRUE(rv::create_folders(backups.file("acme")));
-  for (const std::string& path : {stored, left, notes}) ASSERT_TRUE(write_text(path, "12345"));
+  for (const std::string& path : {stored, left, notes, kept})
+    ASSERT_TRUE(write_text(path, "12345"));
   ASSERT_EQ(::symlink(downloads.path().c_str(), backups.file("linked").c_str()), 0);
-  write_text(data.file("downloaded.tsv"),
-             "acme\t" + stored + "\t" + std::to_string(rv::now()) + "\t5\n");
+  const std::string through = home.file("Backups");  // the backup folder as it once was set
+  ASSERT_EQ(::symlink(backups.path().c_str(), through.c_str()), 0);
+  const std::string now = std::to_string(rv::now());
+  write_text(data.file("downloaded.tsv"), "acme\t" + stored + "\t" + now + "\t5\nacme\t" +
+                                              through + "/acme/old.zip.part\t" + now + "\t5\n");
   open("folder\t" + backups.path() + "\n" + inst_line(5, "acme", true) +
            inst_line(6, "linked", true),
        true);
   EXPECT_TRUE(rv::file_exists(stored));
+  EXPECT_TRUE(rv::file_exists(kept));
   EXPECT_FALSE(rv::file_exists(left));
   EXPECT_TRUE(rv::file_exists(notes));
 }

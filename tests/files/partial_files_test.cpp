@@ -8,6 +8,7 @@
 
 #include "engine/store/files.h"
 #include "engine/store/final_name.h"
+#include "engine/text/text.h"
 #include "support/file_text.h"
 #include "support/temp_folder.h"
 
@@ -79,6 +80,35 @@ TEST_F(PartialFiles, OnlyUnrecordedRegularFilesInTheRowsOwnFoldersGo) {
   EXPECT_EQ(rv::remove_partial_files(backups.path(), rows, stored), 2);
   for (const Case& c : cases) EXPECT_EQ(stands(c.path), !c.goes) << c.what << ": " << c.path;
   EXPECT_TRUE(fs::is_symlink(in("linked")));
+}
+
+// A stored file is known by the file itself, not by its path's text: however the backup
+// folder was spelled when the file was stored (through a link, with "/./") and is
+// spelled now, the file stays, and an unrecorded partial file beside it still goes.
+TEST_F(PartialFiles, ARecordedFileStaysHoweverTheBackupFolderWasSpelled) {
+  struct Case {
+    const char* what;
+    std::string then, now;  // the backup folder when the file was stored, and at this start
+  };
+  const std::string real = in("real"), link_to_it = elsewhere.file("link");
+  link(real, link_to_it);
+  const std::vector<Case> cases = {
+      {"stored through a link, the folder now its real path", link_to_it, real},
+      {"stored at the real path, the folder now through a link", real, link_to_it},
+      {"stored with \"/./\", the folder now without", real + "/.", real},
+      {"stored without \"/./\", the folder now with", real, real + "/./"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = real + "/acme/x.part", left = real + "/acme/y.part";
+    put(kept);
+    put(left);
+    const std::vector<rv::Downloaded> stored = {
+        {"acme", rv::join_path(rv::join_path(c.then, "acme"), "x.part"), 1, 5}};
+    EXPECT_EQ(rv::remove_partial_files(c.now, {"acme"}, stored), 1);
+    EXPECT_TRUE(stands(kept));
+    EXPECT_FALSE(stands(left));
+  }
 }
 
 }  // namespace

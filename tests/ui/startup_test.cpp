@@ -4,6 +4,7 @@
 // lock file) and, where windows matter, a display of their own.
 #include <gtest/gtest.h>  // first: X11 headers pulled in below define None and Bool
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +27,7 @@
 #include "platform/process.h"
 #include "support/file_text.h"
 #include "support/folder_state.h"
+#include "support/read_only_folder.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
 #include "ui/x_support.h"
@@ -266,6 +269,78 @@ TEST(StartupLock, StartsSharingADataFolderExcludeEachOtherWhateverTheirRuntimeFo
   EXPECT_TRUE(first.alive());
   first.terminate();
   EXPECT_NE(first.wait(10), -2);
+}
+
+// The lock needs no write access: on a data folder that cannot be written (a read-only
+// mount for root; for an ordinary user a folder of 0500 and a lock file of 0400), the
+// lock file that is there still keeps a second copy out, also when the first took it
+// while the folder could still be written.
+TEST(StartupLock, AReadOnlyDataFolderStillKeepsASecondCopyOut) {
+  for (const bool before_first : {true, false}) {
+    SCOPED_TRACE(before_first ? "read-only from the first start on"
+                              : "made read-only while the first runs");
+    uitest::PrivateX x;
+    ASSERT_TRUE(x.ok());
+    TempFolder home("ui");
+    const std::vector<std::string> env = child_env(home.path(), x.name());
+    const std::string lock_file = lock_of(home.path());
+    std::filesystem::create_directories(data_of(home.path()));
+    ASSERT_TRUE(write_text(lock_file, "", 0600));
+    std::unique_ptr<ReadOnlyFolder> closed;
+    const auto close_folder = [&] {
+      if (::geteuid() != 0) ::chmod(lock_file.c_str(), 0400);
+      closed = std::make_unique<ReadOnlyFolder>(data_of(home.path()));
+      return closed->ok();
+    };
+    if (before_first) {
+      ASSERT_TRUE(close_folder());
+    }
+
+    uitest::Running first(executable(own), env);
+    ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << first.err();
+    if (!before_first) {
+      ASSERT_TRUE(close_folder());
+    }
+    const std::set<uitest::Window> before = window_ids(x.display());
+
+    uitest::Running second(executable(own), env);
+    ASSERT_TRUE(second.wait_err(already_open_of(own) + "\n", 20)) << second.err();
+    const std::vector<uitest::Window> boxes = new_windows(x.display(), before);
+    ASSERT_EQ(boxes.size(), 1u);
+    uitest::close_window(x.display(), boxes[0]);
+    EXPECT_EQ(second.wait(10), 0) << second.err();
+    EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 2, 0.5), 1u);
+    EXPECT_TRUE(first.alive());
+    first.terminate();
+    EXPECT_NE(first.wait(10), -2);
+    // The first took the lock: it said nothing about one not taken.
+    const std::string not_taken = rv::format(rv::texts().lock_not_taken, {lock_file, ""});
+    EXPECT_EQ(first.err().find(not_taken.substr(0, not_taken.find(lock_file) + lock_file.size())),
+              std::string::npos)
+        << first.err();
+  }
+}
+
+// A read-only data folder without the lock file has no lock to give: the start says
+// why, in the system's words for the open that would have made the file, and goes on.
+TEST(StartupLock, AReadOnlyDataFolderWithoutTheLockFileIsSaidAndTheProgramGoesOn) {
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("ui");
+  const std::string lock_file = lock_of(home.path());
+  std::filesystem::create_directories(data_of(home.path()));
+  ReadOnlyFolder closed(data_of(home.path()));
+  ASSERT_TRUE(closed.ok());
+
+  uitest::Running alone(executable(own), child_env(home.path(), x.name()));
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u) << alone.err();
+  const std::string said = rv::format(
+      rv::texts().lock_not_taken, {lock_file, std::strerror(::geteuid() == 0 ? EROFS : EACCES)});
+  EXPECT_TRUE(alone.wait_err(said + "\n", 5)) << alone.err();
+  EXPECT_TRUE(alone.alive());
+  EXPECT_FALSE(std::filesystem::exists(lock_file));
+  alone.terminate();
+  EXPECT_NE(alone.wait(10), -2);
 }
 
 // A lock path that is not this user's own file (another user's, which they hold; a
