@@ -90,22 +90,6 @@ rv::Ev test_event(const std::vector<std::string>& names, const std::string& text
   return ev;
 }
 
-// Answers the next fl_choice with the button of that label.
-std::string g_answer;
-void answer_question(void*) {
-  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
-    if (w == main_form->servers_window) continue;
-    for (int i = 0; i < w->children(); ++i) {
-      Fl_Widget* c = w->child(i);
-      if (c->label() && g_answer == c->label() && c->visible()) {
-        c->do_callback();
-        return;
-      }
-    }
-  }
-  Fl::repeat_timeout(0.05, answer_question);
-}
-
 // The file chooser, driven from a timeout while it waits: what its file name field held
 // when it came up, then a file name typed and OK pressed, or Cancel.
 struct ChooserDriver {
@@ -568,10 +552,7 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 
   for (const std::string& answer : {es_en("No", "No"), es_en("Sí", "Yes")}) {
     SCOPED_TRACE(answer);
-    g_answer = answer;
-    Fl::add_timeout(0.05, answer_question);
-    press(f, es_en("Quitar", "Remove"));
-    Fl::remove_timeout(answer_question);
+    press_answering(f, es_en("Quitar", "Remove"), answer);
     if (answer == "No") {
       EXPECT_EQ(f.settings.servers.size(), 2u);
       EXPECT_EQ(f.rows.size(), 4u);
@@ -602,10 +583,7 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 
   // The last server gone: the empty form's hint.
   click_line(f, 1);
-  g_answer = es_en("Sí", "Yes");
-  Fl::add_timeout(0.05, answer_question);
-  press(f, es_en("Quitar", "Remove"));
-  Fl::remove_timeout(answer_question);
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
   EXPECT_TRUE(f.settings.servers.empty());
   EXPECT_EQ(status(f), kNoServers);
   EXPECT_EQ(f.rows.size(), 1u);
@@ -660,10 +638,7 @@ TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) 
                                  [&](const rv::Server& s) { return s.name == name; });
     ASSERT_NE(at, f.settings.servers.end());
     click_line(f, int(at - f.settings.servers.begin()) + 1);
-    g_answer = es_en("Sí", "Yes");
-    Fl::add_timeout(0.05, answer_question);
-    press(f, es_en("Quitar", "Remove"));
-    Fl::remove_timeout(answer_question);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
     ASSERT_EQ(f.settings.servers.end(),
               std::find_if(f.settings.servers.begin(), f.settings.servers.end(),
                            [&](const rv::Server& s) { return s.name == name; }));
