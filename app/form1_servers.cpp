@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/form1.h"
+#include "engine/ssh/known_hosts.h"
 #include "engine/ssh/ssh.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
@@ -337,7 +338,11 @@ void Form1::remove_server() {
       return;
   }
   settings.servers.erase(settings.servers.begin() + selected_server);
-  if (live) rv::delete_secret(rv::server_secret_name(gone.id));
+  if (live) {
+    rv::delete_secret(rv::server_secret_name(gone.id));
+    // A reinstalled server is removed and added again: its old key must not refuse it.
+    rv::forget_host_keys(gone, settings.servers);
+  }
   rebuild_rows();
   save_settings();
   fill_server_list();

@@ -2,7 +2,7 @@
 # PATH) need nothing else; the rig tests start a real sshd and PostgreSQL on loopback
 # and take machine-global things (test users, sudoers, the rig's folder), hence the lock.
 tidewell_test(ssh_unit unit
-  SOURCES ssh/unit_test.cpp ssh/dump_check_test.cpp ssh/support.cpp)
+  SOURCES ssh/unit_test.cpp ssh/dump_check_test.cpp ssh/known_hosts_test.cpp ssh/support.cpp)
 tidewell_test(ssh_rig rig
   SOURCES ssh/rig.cpp ssh/rig_environment.cpp ssh/support.cpp ssh/rig_test.cpp ssh/live_ssh_test.cpp
   LINK tidewell_diagnostics

@@ -11,6 +11,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Secret_Input.H>
@@ -24,9 +25,11 @@
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "forms/fltk_compat.h"
 #include "ssh/rig_environment.h"
 #include "support/build_language.h"
+#include "support/file_text.h"
 
 namespace {
 
@@ -183,6 +186,47 @@ TEST_F(ServersRig, SavingAddsTheServerAndItsDatabasesEnterTheMainList) {
             std::string::npos)
       << saved;
   shot(f, "saved");
+}
+
+// A reinstalled server, as its row advises: removed and added again with the same host
+// and port, it is trusted on first contact with its new key.
+TEST_F(ServersRig, AServerWhoseKeyChangedIsRemovedAndAddedAgain) {
+  NEED_RIG();
+  const std::string known_hosts = data.file("known_hosts");
+  const std::string place = "[127.0.0.1]:" + std::to_string(rig.port);
+  // The key it had before.
+  const std::string old_line =
+      place + " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIFwDdMp4hdsMTlfqAtNBtLsIHsaVDZhpIrFfFPjW8ygm\n";
+  ASSERT_TRUE(write_text(known_hosts, old_line));
+  Form1& f = open_live();
+  const Fields v = login("llave", rig.user, rig.key_file, "");
+  const auto save_and_list = [&] {
+    type_new(f, rig, v);
+    press(f, es_en("Guardar", "Save"));
+    ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 40)) << f.status_text();
+  };
+  save_and_list();
+  EXPECT_EQ(f.status_text(), "llave: " + rv::texts().ssh_err_host_key);
+  EXPECT_TRUE(f.rows.empty());
+
+  const auto remove_it = [&] {
+    f.server_list->select(1);
+    f.server_list->do_callback();
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+    ASSERT_TRUE(f.settings.servers.empty());
+    EXPECT_EQ(read_text(known_hosts), "");
+  };
+  remove_it();
+
+  save_and_list();
+  std::string names;
+  for (const rv::Row& r : f.rows) names += r.name + ";";
+  EXPECT_EQ(names, "compras;ventas;") << f.status_text();
+  const std::string recorded = read_text(known_hosts);
+  EXPECT_NE(recorded, "");
+  EXPECT_EQ(recorded.find(old_line.substr(place.size())), std::string::npos) << recorded;
+  // What ssh itself recorded (hashed, where the system's ssh_config asks for it) goes too.
+  remove_it();
 }
 
 }  // namespace

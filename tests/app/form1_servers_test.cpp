@@ -17,8 +17,12 @@
 #include <FL/Fl_Secret_Input.H>
 #include <FL/fl_ask.H>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,22 +88,6 @@ rv::Ev test_event(const std::vector<std::string>& names, const std::string& text
     ev.rows.push_back(row);
   }
   return ev;
-}
-
-// Answers the next fl_choice with the button of that label.
-std::string g_answer;
-void answer_question(void*) {
-  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
-    if (w == main_form->servers_window) continue;
-    for (int i = 0; i < w->children(); ++i) {
-      Fl_Widget* c = w->child(i);
-      if (c->label() && g_answer == c->label() && c->visible()) {
-        c->do_callback();
-        return;
-      }
-    }
-  }
-  Fl::repeat_timeout(0.05, answer_question);
 }
 
 // The file chooser, driven from a timeout while it waits: what its file name field held
@@ -564,10 +552,7 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 
   for (const std::string& answer : {es_en("No", "No"), es_en("Sí", "Yes")}) {
     SCOPED_TRACE(answer);
-    g_answer = answer;
-    Fl::add_timeout(0.05, answer_question);
-    press(f, es_en("Quitar", "Remove"));
-    Fl::remove_timeout(answer_question);
+    press_answering(f, es_en("Quitar", "Remove"), answer);
     if (answer == "No") {
       EXPECT_EQ(f.settings.servers.size(), 2u);
       EXPECT_EQ(f.rows.size(), 4u);
@@ -598,13 +583,79 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
 
   // The last server gone: the empty form's hint.
   click_line(f, 1);
-  g_answer = es_en("Sí", "Yes");
-  Fl::add_timeout(0.05, answer_question);
-  press(f, es_en("Quitar", "Remove"));
-  Fl::remove_timeout(answer_question);
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
   EXPECT_TRUE(f.settings.servers.empty());
   EXPECT_EQ(status(f), kNoServers);
   EXPECT_EQ(f.rows.size(), 1u);
+}
+
+// Two host keys, as ssh records them in known_hosts.
+const std::string kKeyA =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIFwDdMp4hdsMTlfqAtNBtLsIHsaVDZhpIrFfFPjW8ygm";
+const std::string kKeyB =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIJSNdWd0Ls94FCJCTAnNd/xbR1IH/KMZQA3BBdK07mQ8";
+
+// A reinstalled server is removed and added again; its old key must go with the
+// removal, or the new one is refused as changed. A server staying on the same host and
+// port still needs the key, and every other line is the user's or another server's.
+TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) {
+  const std::string tsv = server_line(1, "a", "127.0.0.1", 2222) +
+                          server_line(2, "b", "127.0.0.1") + server_line(3, "c", "127.0.0.1") +
+                          server_line(4, "d", "::1", 2200) + server_line(5, "e", "LocalHost");
+  Form1& f = open_dialog(tsv, true);
+  struct Line {
+    std::string text;
+    std::string gone_with;  // the last server of its host and port; "" for a line that stays
+  };
+  const std::vector<Line> lines = {
+      {"[127.0.0.1]:2222 " + kKeyA, "a"},
+      {"# the user's own note", ""},
+      {"127.0.0.1 " + kKeyA, "c"},
+      {"[127.0.0.1]:2223 " + kKeyB, ""},
+      {"127.0.0.2 " + kKeyB, ""},
+      // "[::1]:2200", hashed as HashKnownHosts writes it.
+      {"|1|n74c1jw8vUY239f9mc1ZdvzDJgw=|6mmDNNHEUdiQdOLAr1PyPyXo9Bk= " + kKeyB, "d"},
+      // The host as ssh writes it, lowercased, and hashed.
+      {"|1|kNMVxdv7Q5q4Ge1PB06sNnJGo7s=|+4RTqnSXfwu/7uBxWwiX8RrXf+Y= " + kKeyA, "e"},
+      // A revocation is the user's word on a key, not a record of first contact.
+      {"@revoked 127.0.0.1 " + kKeyB, ""},
+  };
+  const std::string known_hosts = data.file("known_hosts");
+  const auto expected = [&](const std::set<std::string>& removed) {
+    std::string text;
+    for (const Line& l : lines)
+      if (l.gone_with.empty() || !removed.count(l.gone_with)) text += l.text + "\n";
+    return text;
+  };
+  ASSERT_TRUE(write_text(known_hosts, expected({}), 0640));
+  // Left by the user's own ssh-keygen -R: not the program's to replace.
+  write_text(data.file("known_hosts.old"), "the user's backup\n");
+
+  std::set<std::string> removed;
+  for (const std::string name : {"a", "b", "c", "d", "e"}) {
+    SCOPED_TRACE(name);
+    const auto at = std::find_if(f.settings.servers.begin(), f.settings.servers.end(),
+                                 [&](const rv::Server& s) { return s.name == name; });
+    ASSERT_NE(at, f.settings.servers.end());
+    click_line(f, int(at - f.settings.servers.begin()) + 1);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+    ASSERT_EQ(f.settings.servers.end(),
+              std::find_if(f.settings.servers.begin(), f.settings.servers.end(),
+                           [&](const rv::Server& s) { return s.name == name; }));
+    removed.insert(name);
+    EXPECT_EQ(read_text(known_hosts), expected(removed));
+    struct stat st;
+    ASSERT_EQ(::stat(known_hosts.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  EXPECT_EQ(read_text(data.file("known_hosts.old")), "the user's backup\n");
+  // Nothing of the rewrite is left beside the file.
+  for (const auto& entry : std::filesystem::directory_iterator(data.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("known_hosts") != std::string::npos) {
+      EXPECT_TRUE(name == "known_hosts" || name == "known_hosts.old") << name;
+    }
+  }
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {

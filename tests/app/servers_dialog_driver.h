@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
@@ -31,6 +32,35 @@ inline void press(Form1& f, const std::string& label) {
     return;
   }
   w->do_callback();
+}
+
+// The button of the question a press asks (fl_choice) that answer_question presses.
+inline std::string& question_answer() {
+  static std::string answer;
+  return answer;
+}
+
+// Presses that button of the question's window once it is up; looks again until then.
+inline void answer_question(void*) {
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+    if (w == main_form->servers_window) continue;
+    for (int i = 0; i < w->children(); ++i) {
+      Fl_Widget* c = w->child(i);
+      if (c->label() && question_answer() == c->label() && c->visible()) {
+        c->do_callback();
+        return;
+      }
+    }
+  }
+  Fl::repeat_timeout(0.05, answer_question);
+}
+
+// Presses the button and answers the question it asks with the button of that label.
+inline void press_answering(Form1& f, const std::string& label, const std::string& answer) {
+  question_answer() = answer;
+  Fl::add_timeout(0.05, answer_question);
+  press(f, label);
+  Fl::remove_timeout(answer_question);
 }
 
 // The status as it reads on screen: FLTK draws a doubled "@" as one.
