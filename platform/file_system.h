@@ -26,10 +26,11 @@ ReadResult read_whole_file(const std::string& path, std::string& out);
 // now, or before: a folder that was there keeps its mode).
 bool make_folder(const std::string& path);
 bool remove_file(const std::string& path);
-// Whether the file, a regular one, takes one more byte at its end now: false on a full
-// disk or quota, or when it cannot be opened. The byte stays, so this is for a file
-// about to be thrown away.
-bool file_takes_more(const std::string& path);
+// Whether the file, a regular one, takes one more byte at its end now: `full` on a full
+// disk or quota, `refused` when it cannot be opened or written for another reason. The
+// byte stays, so this is for a file about to be thrown away.
+enum class Room { more, full, refused };
+Room room_at_end(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // The names in a folder ("." and ".." left out), in no order; none when it cannot be read.
 std::vector<std::string> folder_entries(const std::string& folder);

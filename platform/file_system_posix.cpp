@@ -90,11 +90,12 @@ bool make_folder(const std::string& path) {
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool file_takes_more(const std::string& path) {
+Room room_at_end(const std::string& path) {
   const posix_io::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return posix_io::write_all(fd.get(), "", 1);
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Room::refused;
+  if (posix_io::write_all(fd.get(), "", 1)) return Room::more;
+  return errno == ENOSPC || errno == EDQUOT ? Room::full : Room::refused;
 }
 
 bool rename_file(const std::string& from, const std::string& to) {

@@ -71,9 +71,11 @@ void Runner::dump_database(const Job& given, const Emit& emit,
   }
   // ssh says nothing when the file stops taking its output (a full disk): the server
   // then fails to write and its code is all that comes back.
-  const bool unwritable = size >= 0 && !platform::file_takes_more(part);
+  const platform::Room room = size >= 0 ? platform::room_at_end(part) : platform::Room::more;
   remove_file(part);
-  if (unwritable)
+  if (room == platform::Room::full)
+    emit_error(emit, job, format(t.job_cannot_save, {file}));
+  else if (room == platform::Room::refused)
     emit_error(emit, job, format(t.job_folder_unwritable, {dir}));
   else
     emit_error(emit, job,

@@ -67,6 +67,9 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   add_option(args, "UserKnownHostsFile=\"" +
                          without_tokens(join_path(data_folder(), "known_hosts")) + "\"");
   add_option(args, "LogLevel=ERROR");
+  // The command line goes before the user's ssh configuration: a "RequestTTY" there
+  // would start the remote tools' pager and change the dump's line ends.
+  args.push_back("-T");
   if (server.use_password) {
     add_option(args, "PreferredAuthentications=password,keyboard-interactive");
     add_option(args, "PubkeyAuthentication=no");
@@ -146,10 +149,9 @@ SshResult run_ssh(const Server& server, const std::string& command,
 }
 
 int32_t askpass_reply(const std::string& path) {
+  // A server may ask more than once in one login (password, then keyboard-interactive):
+  // the file stays for every prompt, and run_ssh removes it when ssh has ended.
   std::string text = read_protected_file(path);
-  // ssh asks once; the password need not outlive the answer. Only a file named as
-  // run_ssh names its own is removed, whatever the variable points at.
-  if (is_ssh_temp_name(base_name(path)) && ends_with(path, ".pw")) remove_file(path);
   if (!ends_with(text, "\n")) text += "\n";
   platform::write_standard_output(text);
   return 0;

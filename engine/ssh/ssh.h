@@ -39,8 +39,8 @@ std::string ssh_program();
 SshResult run_ssh(const Server& server, const std::string& command,
                   const std::string& output_path);
 
-// The askpass side: writes the password file's text, LF-ended, to standard output, and
-// removes the file when it is one of run_ssh's own (ssh asks once). Always returns 0.
+// The askpass side: writes the password file's text, LF-ended, to standard output; the
+// file is only read. Always returns 0.
 int32_t askpass_reply(const std::string& path);
 
 // Removes run_ssh's temporary files (ssh-<seconds>-<number>.pw, and the .err files that

@@ -66,7 +66,7 @@ void remove_leftovers(const Rig& r) {
   if (exists(r.scratch + "/pg/data/postmaster.pid"))
     run_child(as_postgres({std::string(kPgBin) + "pg_ctl", "-D", r.scratch + "/pg/data", "-s", "-w",
                            "stop", "-m", "immediate"}));
-  for (const std::string& u : {r.user, r.nosudo_user, r.flood_user})
+  for (const std::string& u : {r.user, r.nosudo_user, r.flood_user, r.client_user})
     if (run_child({"id", u}) == 0) run_child({"userdel", "-r", "-f", u});
   ::unlink(kSudoers);
   ::unlink(kPamService);
@@ -139,10 +139,33 @@ bool start_cluster(Rig& r, std::string& error) {
   return false;
 }
 
-// sshd in the foreground as our own child; it ends with the process that started it.
-long spawn_sshd(const Rig& r) {
-  const std::string config = r.scratch + "/sshd_config";
-  const std::string log = r.scratch + "/sshd.log";
+// The rig's sshd configuration on the port, its pid file named by `name`, with `extra`
+// lines after the rig's own (sshd takes the first value of a keyword).
+std::string sshd_config(const Rig& r, int port, const std::string& name,
+                        const std::string& extra) {
+  std::ostringstream c;
+  c << "Port " << port << "\n"
+    << "ListenAddress 127.0.0.1\nListenAddress ::1\n"
+    << "HostKey " << r.scratch << "/host_key\n"
+    << "PidFile " << r.scratch << "/" << name << ".pid\n"
+    << "UsePAM yes\nPasswordAuthentication yes\nKbdInteractiveAuthentication yes\n"
+    << "PubkeyAuthentication yes\nAuthorizedKeysFile .ssh/authorized_keys\n"
+    << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
+    << "AllowUsers " << r.user << " " << r.nosudo_user << " " << r.flood_user << "\n"
+    << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
+    << "PrintMotd no\nLogLevel ERROR\n"
+    // The program's remote commands name no port: the session tells pg_wrapper and
+    // libpq which cluster is the rig's.
+    << "SetEnv PGPORT=" << r.pg_port << "\n"
+    << extra;
+  return c.str();
+}
+
+// sshd in the foreground as our own child, reading <scratch>/<name>_config and logging to
+// <scratch>/<name>.log; it ends with the process that started it.
+long spawn_sshd(const Rig& r, const std::string& name) {
+  const std::string config = r.scratch + "/" + name + "_config";
+  const std::string log = r.scratch + "/" + name + ".log";
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -160,6 +183,26 @@ long spawn_sshd(const Rig& r) {
     ::_exit(127);
   }
   return pid;
+}
+
+// Starts an sshd named `name` on a free port (see spawn_sshd); false when none started.
+bool start_sshd_on_free_port(const Rig& r, const std::string& name, const std::string& extra,
+                             int& port, long& pid) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = free_port();
+    write_text(r.scratch + "/" + name + "_config", sshd_config(r, port, name, extra), 0600);
+    pid = spawn_sshd(r, name);
+    for (int i = 0; i < 100; ++i) {
+      if (accepts_tcp(port)) return true;
+      int status = 0;
+      if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    pid = -1;
+  }
+  return false;
 }
 
 bool start_sshd(Rig& r, std::string& error) {
@@ -181,39 +224,22 @@ bool start_sshd(Rig& r, std::string& error) {
     error = "ssh-keygen: " + out;
     return false;
   }
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    r.port = free_port();
-    std::ostringstream c;
-    c << "Port " << r.port << "\n"
-      << "ListenAddress 127.0.0.1\nListenAddress ::1\n"
-      << "HostKey " << r.scratch << "/host_key\n"
-      << "PidFile " << r.scratch << "/sshd.pid\n"
-      << "UsePAM yes\nPasswordAuthentication yes\nKbdInteractiveAuthentication yes\n"
-      << "PubkeyAuthentication yes\nAuthorizedKeysFile .ssh/authorized_keys\n"
-      << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
-      << "AllowUsers " << r.user << " " << r.nosudo_user << " " << r.flood_user << "\n"
-      << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
-      << "PrintMotd no\nLogLevel ERROR\n"
-      // The program's remote commands name no port: the session tells pg_wrapper and
-      // libpq which cluster is the rig's.
-      << "SetEnv PGPORT=" << r.pg_port << "\n";
-    write_text(r.scratch + "/sshd_config", c.str(), 0600);
-    r.sshd_pid = spawn_sshd(r);
-    for (int i = 0; i < 100; ++i) {
-      if (accepts_tcp(r.port)) return true;
-      int status = 0;
-      if (::waitpid(static_cast<pid_t>(r.sshd_pid), &status, WNOHANG) > 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(static_cast<pid_t>(r.sshd_pid), SIGTERM);
-    ::waitpid(static_cast<pid_t>(r.sshd_pid), nullptr, 0);
-    r.sshd_pid = -1;
-  }
+  if (start_sshd_on_free_port(r, "sshd", "", r.port, r.sshd_pid)) return true;
   error = "sshd did not start: " + read_text(r.scratch + "/sshd.log");
   return false;
 }
 
 }  // namespace
+
+ExtraSshd::ExtraSshd(const Rig& rig, const std::string& extra) {
+  start_sshd_on_free_port(rig, "extra-sshd", extra, port_, pid_);
+}
+
+ExtraSshd::~ExtraSshd() {
+  if (pid_ <= 0) return;
+  ::kill(static_cast<pid_t>(pid_), SIGTERM);
+  ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+}
 
 rv::Server key_server(const Rig& rig) {
   rv::Server s;
@@ -282,7 +308,8 @@ bool Rig::start(std::string& error) {
   }
   ok = ok && add_user(*this, user, public_key, error) &&
        add_user(*this, nosudo_user, public_key, error) &&
-       add_user(*this, flood_user, public_key, error);
+       add_user(*this, flood_user, public_key, error) &&
+       add_user(*this, client_user, public_key, error);
   // The flood user's stand-ins, found first through sudo's own search path.
   const std::string flood_bin = scratch + "/flood-bin";
   ok = ok && ::mkdir(flood_bin.c_str(), 0755) == 0 &&

@@ -23,6 +23,9 @@ struct Rig {
   // May sudo too, but finds the rig's stand-ins first: a psql whose listing never ends
   // and a pg_dump that warns without end.
   std::string flood_user = "twflood";
+  // Logs in nowhere: a local person of their own who runs the program, for what ssh
+  // reads from the home folder of the user's passwd entry (~/.ssh/config).
+  std::string client_user = "twclient";
   std::string password = "Pw-4rig 'quoted' \"x\"";
   std::string key_file;         // private key authorized for both users
   std::string spaced_key_file;  // the same key at a path holding a blank
@@ -41,6 +44,24 @@ struct Rig {
   bool sql(const std::string& db, const std::string& statement, std::string* out = nullptr);
   // A database with one marker table holding `rows` rows.
   bool create_database(const std::string& name, int rows = 10);
+};
+
+// A second sshd beside the rig's own, on a port of its own, with the same host key,
+// users and PAM service, and `extra` lines added to its configuration; it ends with
+// the value.
+class ExtraSshd {
+ public:
+  ExtraSshd(const Rig& rig, const std::string& extra);
+  ~ExtraSshd();
+  ExtraSshd(const ExtraSshd&) = delete;
+  ExtraSshd& operator=(const ExtraSshd&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  long pid_ = -1;
 };
 
 // The servers that reach the rig from 127.0.0.1: one logging in with the key, one with

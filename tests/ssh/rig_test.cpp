@@ -37,6 +37,18 @@ const bool registered = rig::register_environment(
 
 const char* const kDatabases[5] = {"tienda", "mi base", "it's", "dbname=tienda", "x/y:z"};
 
+testing::AssertionResult restorable(const std::string& file, const std::string& db) {
+  if (read_text(file).substr(0, 5) != "PGDMP") return testing::AssertionFailure() << "no PGDMP";
+  std::string out;
+  if (run_child({"pg_restore", "-f", "/dev/null", file}, &out) != 0)
+    return testing::AssertionFailure() << "pg_restore: " << out;
+  if (run_child({"pg_restore", "-l", file}, &out) != 0)
+    return testing::AssertionFailure() << "pg_restore -l: " << out;
+  if (out.find(";     dbname: " + db + "\n") == std::string::npos ||
+      out.find("TABLE public marker") == std::string::npos)
+    return testing::AssertionFailure() << "not the dump of " << db << ": " << out;
+  return testing::AssertionSuccess();
+}
 
 }  // namespace sshtest
 
@@ -110,12 +122,7 @@ void expect_restorable_dump(const DumpOutcome& o, const std::string& folder,
   }
   EXPECT_TRUE(named) << o.events[0].part_path << " -> " << done.file;
   EXPECT_EQ(done.size, rv::file_size(done.file));
-  EXPECT_EQ(read_text(done.file).substr(0, 5), "PGDMP");
-  std::string out;
-  EXPECT_EQ(run_child({"pg_restore", "-f", "/dev/null", done.file}, &out), 0) << out;
-  EXPECT_EQ(run_child({"pg_restore", "-l", done.file}, &out), 0);
-  EXPECT_NE(out.find(";     dbname: " + db + "\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("TABLE public marker"), std::string::npos);
+  EXPECT_TRUE(restorable(done.file, db));
 }
 
 void expect_clean(const std::string& data, const std::string& backups) {
@@ -463,19 +470,50 @@ TEST(Rig, KeyFileUnderAFolderWithPercent) {
   expect_clean(data.path(), backups.path());
 }
 
-// A backup folder on a full disk: ssh says nothing and the server's pg_dump fails to
-// write; the dump says that the folder cannot be written and leaves nothing behind.
-TEST(Rig, FullBackupFolderSaysItCannotBeWritten) {
+// A server that asks for the password twice in one login (password, then
+// keyboard-interactive) gets it at each prompt; a wrong one still reads as the password's
+// fault, and no password file outlives the run.
+TEST(Rig, PasswordAskedTwiceInOneLogin) {
+  NEED_RIG();
+  TempDataFolder data;
+  TempFolder backups("backups");
+  const rig::ExtraSshd twice(rig, "AuthenticationMethods password,keyboard-interactive\n");
+  ASSERT_TRUE(twice.started());
+  rv::Server s = password_server(rig);
+  s.port = twice.port();
+  expect_listing(rv::list_databases(s, rv::listing), expected_sizes(rig), s);
+  const std::time_t before = std::time(nullptr);
+  expect_restorable_dump(dump(s, backups.path(), "mi base"), backups.path(), s, "mi base",
+                         before);
+  rv::Server wrong = s;
+  wrong.password = "not the password";
+  EXPECT_EQ(rv::list_databases(wrong, rv::listing).text,
+            wrong.name + ": " + rv::texts().ssh_err_password);
+  EXPECT_EQ(dump(wrong, backups.path(), "mi base").text, rv::texts().ssh_err_password);
+  expect_clean(data.path(), backups.path());
+}
+
+// A backup folder on a disk that fills up: a small dump of the run is stored there, and
+// the one that no longer fits says that its file cannot be saved (the folder is
+// writable) and leaves nothing behind. ssh says nothing about the full disk; the
+// server's pg_dump fails to write and its code is all that comes back.
+TEST(Rig, FullBackupFolderSaysTheFileCannotBeSaved) {
   NEED_RIG();
   TempDataFolder data;
   TempFolder backups("full");
   SmallDisk disk(backups.path(), "16k");
   ASSERT_TRUE(disk.mounted());
   const rv::Server s = key_server(rig);
+  const std::time_t before = std::time(nullptr);
+  const DumpOutcome small = dump(s, backups.path(), "mi base");
+  expect_restorable_dump(small, backups.path(), s, "mi base", before);
   const DumpOutcome o = dump(s, backups.path(), "tienda");
   ASSERT_EQ(o.events.size(), 2u);
-  EXPECT_EQ(o.text, rv::format(rv::texts().job_folder_unwritable,
-                               {backups.path() + "/" + rv::safe_name(s.name) + "/tienda"}));
+  const std::string part = o.events[0].part_path;
+  ASSERT_TRUE(rv::ends_with(part, ".dump.part")) << part;
+  EXPECT_EQ(o.text, rv::format(rv::texts().job_cannot_save, {part.substr(0, part.size() - 5)}));
   expect_clean(data.path(), backups.path());
-  EXPECT_EQ(list_tree(backups.path()), std::vector<std::string>{});
+  ASSERT_EQ(small.events.size(), 2u);
+  EXPECT_EQ(list_tree(backups.path()),
+            std::vector<std::string>{small.events[1].file.substr(backups.path().size() + 1)});
 }

@@ -27,7 +27,7 @@ namespace {
 std::vector<std::string> fixed_options(const std::string& data) {
   return {"-o", "ConnectTimeout=15", "-o", "ServerAliveInterval=30", "-o",
           "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=accept-new", "-o",
-          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR"};
+          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR", "-T"};
 }
 
 rv::Server key_server() {
@@ -412,23 +412,20 @@ TEST(Askpass, AnswersWithThePasswordFile) {
   EXPECT_EQ(code, 0);
 }
 
-// The password file of run_ssh's own naming is gone once answered (ssh asks once); a
-// file of any other name the variable points at is only read.
-TEST(Askpass, RemovesItsOwnPasswordFileOnceRead) {
+// Every prompt gets the password: a server may ask twice in one login. The askpass side
+// only reads the file, whatever its name; run_ssh removes its own when ssh has ended.
+TEST(Askpass, AnswersEveryPromptAndRemovesNothing) {
   TempDataFolder data;
   int code = -9;
-  const std::string own = data.path() + "/ssh-1766000000-3.pw";
-  ASSERT_TRUE(rv::write_protected_file(own, "pw 1\n"));
-  EXPECT_EQ(askpass_output(own, &code), "pw 1\n");
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(rv::file_exists(own));
-  EXPECT_EQ(askpass_output(own, &code), "\n");  // a second prompt gets no password
-  for (const char* name : {"plain.pw", "ssh-1-2.pw.bak", "ssh-x-2.pw", "ssh-1-2.err", "ssh-1-.pw"}) {
+  for (const char* name : {"ssh-1766000000-3.pw", "plain.pw", "ssh-1-2.pw.bak"}) {
     SCOPED_TRACE(name);
-    const std::string other = data.path() + "/" + name;
-    write_text(other, "kept\n");
-    EXPECT_EQ(askpass_output(other, &code), "kept\n");
-    EXPECT_TRUE(rv::file_exists(other));
+    const std::string file = data.path() + "/" + name;
+    ASSERT_TRUE(rv::write_protected_file(file, "pw 1\n"));
+    for (int prompt = 0; prompt < 2; ++prompt) {
+      EXPECT_EQ(askpass_output(file, &code), "pw 1\n");
+      EXPECT_EQ(code, 0);
+    }
+    EXPECT_TRUE(rv::file_exists(file));
   }
 }
 
@@ -594,19 +591,23 @@ TEST(RunSsh, NoPasswordVariableReachesSsh) {
   EXPECT_STREQ(std::getenv("QEL_VXQBK_SSH_PASS"), "live-secret");
 }
 
-// ssh has read the password when its askpass program has answered: the file is gone
-// before the session goes on, however long it lasts.
-TEST(RunSsh, PasswordFileGoneOnceAskpassAnswered) {
+// Each prompt of the run gets the password, however many there are; the file is gone
+// once ssh has ended.
+TEST(RunSsh, PasswordFileAnswersEveryPromptUntilSshEnds) {
   TempDataFolder data;
   sshtest::FakeSsh ssh("#!/bin/sh\n"
-                       "echo \"answer=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
-                       "[ -e \"$QEL_VXQBK_ASKPASS\" ] && echo file=kept || echo file=gone\n");
+                       "echo \"first=$(\"$SSH_ASKPASS\" 'user@host password: ')\"\n"
+                       "echo \"second=$(\"$SSH_ASKPASS\" '(user@host) Password: ')\"\n"
+                       "echo \"$QEL_VXQBK_ASKPASS\" > \"$(dirname \"$0\")/file\"\n");
   rv::Server s = key_server();
   s.use_password = true;
   s.password = "secret";
   const rv::SshResult r = rv::run_ssh(s, "x", "");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "answer=secret\nfile=gone\n");
+  EXPECT_EQ(r.out, "first=secret\nsecond=secret\n");
+  const std::string file = rv::trim(read_text(ssh.folder() + "/file"));
+  EXPECT_TRUE(rv::starts_with(file, data.path() + "/ssh-")) << file;
+  EXPECT_FALSE(rv::file_exists(file));
   EXPECT_EQ(sshtest::ssh_temp_files(data.path()), std::vector<std::string>{});
 }
 
