@@ -21,7 +21,7 @@ whenever the configuration's text changes. An answer is an object with:
   length        the Content-Length to promise (to cut a body short)
   delay         seconds to wait before answering
   rate          bytes per second for a slow body
-  redirect      a Location for a 302 answer
+  redirect      a Location for a 302 answer (or for the answer's status, when given)
 Every request is appended to DIR/requests.log as one JSON line. The server ends when its
 standard input reaches end of file (the test process has gone).
 """
@@ -128,13 +128,13 @@ class Handler(BaseHTTPRequestHandler):
         if answer is None:
             return self.send_json(404, {"detail": "Not found."})
         time.sleep(answer.get("delay", 0))
-        status = answer.get("status", 200)
         if "redirect" in answer:
-            self.send_response(302)
+            self.send_response(answer.get("status", 302))
             self.send_header("Location", answer["redirect"])
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        status = answer.get("status", 200)
         if "generate" in answer:
             return self.send_file(status, generated_file(answer["generate"]), answer)
         if "file" in answer:
