@@ -41,7 +41,9 @@ Script& Script::on(const std::string& key, std::vector<std::string> answers) {
 }
 
 std::string Script::text() const {
-  std::string out = "{\"token\": " + quoted(token) + ", \"routes\": {";
+  std::string out = "{\"token\": " + quoted(token) + ", \"open\": [";
+  for (size_t i = 0; i < open.size(); ++i) out += (i ? ", " : "") + quoted(open[i]);
+  out += "], \"routes\": {";
   for (size_t i = 0; i < routes.size(); ++i) {
     if (i) out += ", ";
     out += quoted(routes[i].first) + ": [";

@@ -17,6 +17,7 @@ inline const std::string kToken = "tok-123";
 struct Script {
   std::string token = kToken;
   std::vector<std::pair<std::string, std::vector<std::string>>> routes;
+  std::vector<std::string> open;  // route keys served without the token
 
   // `key` is the method, a blank and the path with its query; the answers are used in
   // turn and the last one repeats.

@@ -8,6 +8,8 @@ them to DIR/port and DIR/tls_port. Its behaviour comes from DIR/config.json, rea
 on every request, so that each test sets the answers it needs:
 
   {"token": "...",                       expected bearer token (default "tok-123")
+   "open": ["GET /media/a.zip", ...],     routes served without the token (as a file
+                                          store the panel sends its clients on to)
    "routes": {"GET /api/instances/": [answer, answer, ...], ...}}
 
 A route's answers are used in turn, the last one repeating; the counters start again
@@ -116,15 +118,17 @@ class Handler(BaseHTTPRequestHandler):
                 f.write(json.dumps(entry) + "\n")
 
         config = current_config()
+        key = self.command + " " + self.path
         token = config.get("token", "tok-123")
-        if self.headers.get("Authorization") != "Bearer " + token:
+        if key not in config.get("open", []) and \
+                self.headers.get("Authorization") != "Bearer " + token:
             return self.send_json(401, {"detail": "Invalid token."})
         if self.headers.get("Accept") != "application/json":
             return self.send_json(406, {"detail": "Not acceptable."})
         if self.headers.get("User-Agent") != USER_AGENT:
             return self.send_json(400, {"detail": "Unknown client."})
 
-        answer = next_answer(config, self.command + " " + self.path)
+        answer = next_answer(config, key)
         if answer is None:
             return self.send_json(404, {"detail": "Not found."})
         time.sleep(answer.get("delay", 0))

@@ -683,10 +683,13 @@ TEST_F(PanelJob, RefusedRedirectsStoreNothingAndSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base + " to " + c.location);
     runner.base = c.base;
-    panel.set(Script()
-                  .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
-                  .on("GET /api/backups/9/download/", {fake::redirect(c.location)})
-                  .on("GET /media/a.zip", {fake::file(2048)}));
+    runner.folder = folder = fake::temp_folder("redirect");
+    Script script;
+    script.on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+        .on("GET /api/backups/9/download/", {fake::redirect(c.location)})
+        .on("GET /media/a.zip", {fake::file(2048)});
+    script.open = {"GET /media/a.zip"};  // curl sends the token to the panel's host alone
+    panel.set(script);
     EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4", "update 7 " + no_connection + c.reason,
                             "finished"}));
     EXPECT_TRUE(files().empty());
