@@ -119,14 +119,15 @@ TEST(PanelTransport, CertificateTrustedOrNotSaysWhy) {
   EXPECT_EQ(ev.text.find("how to fix it"), std::string::npos) << ev.text;
 }
 
-// The user's own curl configuration, in either place curl looks for it, is not read:
-// `include` there would put the headers before every body.
+// The user's own curl configuration, in any place curl looks for it, is not read:
+// `include` there would put the headers before every body. Below XDG_CONFIG_HOME,
+// curl versions differ on the name.
 TEST(PanelTransport, UsersCurlrcIsIgnored) {
   Panel& panel = Panel::get();
   panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
   const std::string home = fake::temp_folder("home"), config = fake::temp_folder("xdg");
-  ASSERT_TRUE(write_text(home + "/.curlrc", "include\n", 0644));
-  ASSERT_TRUE(write_text(config + "/curlrc", "include\n", 0644));
+  for (const std::string& rc : {home + "/.curlrc", config + "/.curlrc", config + "/curlrc"})
+    ASSERT_TRUE(write_text(rc, "include\n", 0644));
   const std::string empty = fake::temp_folder("empty");
   const std::pair<std::string, std::string> cases[] = {{home, empty}, {empty, config}};
   for (const auto& [home_dir, config_dir] : cases) {
