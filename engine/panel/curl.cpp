@@ -24,8 +24,15 @@ std::string curl_config(const Request& r) {
   if (r.method != "GET") c += "request = " + curl_quote(r.method) + "\n";
   c += "header = " + curl_quote("Authorization: Bearer " + r.token) + "\n";
   c += "header = " + curl_quote("Accept: application/json") + "\n";
-  if (!r.body.empty() || r.method == "POST") c += "data = " + curl_quote(r.body) + "\n";
+  const bool sends_body = !r.body.empty() || r.method == "POST";
+  if (sends_body) c += "data = " + curl_quote(r.body) + "\n";
   c += "silent\nshow-error\nlocation\nconnect-timeout = 15\n";
+  // A redirect never leaves TLS once the panel uses it, and never goes to another
+  // protocol; the leading "=" makes the list the only protocols allowed.
+  c += "proto-redir = ";
+  c += curl_quote(starts_with(lower(r.base), "http://") ? "=http,https" : "=https") + "\n";
+  // Otherwise a 301, 302 or 303 turns the request into one without its body.
+  if (sends_body) c += "post301\npost302\npost303\n";
   if (r.max_time > 0)
     c += "max-time = " + std::to_string(r.max_time) + "\n";
   else
@@ -42,7 +49,9 @@ std::string curl_config(const Request& r) {
 
 CurlRun run_curl(const std::string& config, const std::string& output_path) {
   platform::Child curl;
-  curl.argv = {"curl", "-K", "-"};
+  // -q first: the user's own ~/.curlrc must not change what is asked. Proxies still
+  // come from the environment.
+  curl.argv = {"curl", "-q", "-K", "-"};
   // The token reaches curl only in its configuration, on standard input.
   curl.inherit_env = false;
   curl.env = child_environment();
@@ -68,6 +77,26 @@ CurlRun run_curl(const std::string& config, const std::string& output_path) {
   return run;
 }
 
+namespace {
+
+// curl's reason for a failure: the last of its own error lines, since advice may follow
+// it; without one, the last line. The "curl: (N) " before the reason goes.
+std::string curl_reason(const std::string& body) {
+  std::string t;
+  for (const std::string& line : split(body, '\n'))
+    if (starts_with(line, "curl: (") && line.find(") ") != std::string::npos) t = trim(line);
+  if (t.empty()) {
+    t = trim(body);
+    const size_t last = t.rfind('\n');
+    if (last != std::string::npos) t = trim(t.substr(last + 1));
+  }
+  const size_t close_paren = t.find(") ");
+  if (starts_with(t, "curl:") && close_paren != std::string::npos) t = t.substr(close_paren + 2);
+  return t;
+}
+
+}  // namespace
+
 Response parse_curl_output(const std::string& text, int32_t exit_code) {
   Response r;
   const size_t lf = text.rfind('\n');
@@ -87,13 +116,11 @@ Response parse_curl_output(const std::string& text, int32_t exit_code) {
     r.error = texts().curl_not_found;
     return r;
   }
+  // A redirect curl would not follow (another protocol, too many) is curl's failure,
+  // not the panel's answer: the 3xx it reports is only the last one it saw.
+  if (exit_code > 0 && r.status >= 300 && r.status <= 399) r.status = 0;
   if (r.status == 0) {
-    std::string t = trim(r.body);
-    const size_t last = t.rfind('\n');
-    if (last != std::string::npos) t = trim(t.substr(last + 1));
-    const size_t close_paren = t.find(") ");
-    if (starts_with(t, "curl:") && close_paren != std::string::npos)
-      t = t.substr(close_paren + 2);
+    const std::string t = curl_reason(r.body);
     r.error = t.empty() ? texts().panel_unreadable : t;
   }
   return r;

@@ -31,6 +31,10 @@ TEST(CurlConfig, NewBackupRequest) {
             "show-error\n"
             "location\n"
             "connect-timeout = 15\n"
+            "proto-redir = \"=https\"\n"
+            "post301\n"
+            "post302\n"
+            "post303\n"
             "max-time = 60\n"
             "user-agent = \"VelmoraStudio-VantoryBackups/1.0\"\n"
             "write-out = \"\\n%{http_code}\"\n");
@@ -51,6 +55,7 @@ TEST(CurlConfig, DownloadRequest) {
             "show-error\n"
             "location\n"
             "connect-timeout = 15\n"
+            "proto-redir = \"=https\"\n"
             "speed-limit = 1\n"
             "speed-time = 300\n"
             "user-agent = \"VelmoraStudio-VantoryBackups/1.0\"\n"
@@ -74,6 +79,10 @@ TEST(CurlConfig, QuotingAndEdgeLines) {
   EXPECT_EQ(c.find("request = "), std::string::npos);
   EXPECT_EQ(c.find("data = "), std::string::npos);
   EXPECT_EQ(c.find("output = "), std::string::npos);
+  EXPECT_EQ(c.find("post30"), std::string::npos);
+  EXPECT_NE(c.find("proto-redir = \"=http,https\"\n"), std::string::npos);
+  r.base = "HTTPS://localhost:8000";
+  EXPECT_NE(rv::curl_config(r).find("proto-redir = \"=https\"\n"), std::string::npos);
 
   r.token.clear();
   r.method = "POST";
@@ -83,13 +92,23 @@ TEST(CurlConfig, QuotingAndEdgeLines) {
 
   r.method = "GET";
   r.body = "x=1";  // a body is sent with any method
-  EXPECT_NE(rv::curl_config(r).find("data = \"x=1\"\n"), std::string::npos);
+  c = rv::curl_config(r);
+  EXPECT_NE(c.find("data = \"x=1\"\n"), std::string::npos);
+  EXPECT_NE(c.find("post301\npost302\npost303\n"), std::string::npos);  // a body survives a redirect
 }
 
 TEST(CurlOutput, Readings) {
   const std::string unreadable = spanish() ? "El panel contestó algo que no entiendo"
                                            : "The panel answered something I don't understand";
   const std::string no_curl = spanish() ? "No encuentro curl" : "curl not found";
+  const std::string certificate =
+      "curl: (60) SSL certificate problem: self-signed certificate\n"
+      "More details here: https://curl.se/docs/sslcerts.html\n\n"
+      "curl failed to verify the legitimacy of the server and therefore could not\n"
+      "how to fix it, please visit the web page mentioned above.\n";
+  const std::string two_errors = "curl: (7) first\nnoise\ncurl: (28) second (really)\r\nadvice";
+  const std::string refused = "curl: (1) Protocol \"http\" not supported or disabled in libcurl";
+  const std::string too_many = "curl: (47) Maximum (50) redirects followed";
   struct Case {
     std::string output;
     int exit_code;
@@ -109,6 +128,14 @@ TEST(CurlOutput, Readings) {
       {"curl: no number here\n000", 7, 0, "curl: no number here", "curl: no number here"},
       {"<html>\nnot a status", 0, 0, "<html>", "<html>"},
       {"<html></html>\n502", 56, 502, "<html></html>", ""},  // exit code ignored with a status
+      // curl's error line followed by its advice: the error line counts.
+      {certificate + "\n000", 60, 0, certificate,
+       "SSL certificate problem: self-signed certificate"},
+      {two_errors + "\n000", 28, 0, two_errors, "second (really)"},
+      // A 3xx curl failed on is curl's failure; one it ended on normally is an answer.
+      {refused + "\n302", 1, 0, refused, "Protocol \"http\" not supported or disabled in libcurl"},
+      {too_many + "\n\n301", 47, 0, too_many + "\n", "Maximum (50) redirects followed"},
+      {"\n302", 0, 302, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

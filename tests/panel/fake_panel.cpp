@@ -41,7 +41,9 @@ Script& Script::on(const std::string& key, std::vector<std::string> answers) {
 }
 
 std::string Script::text() const {
-  std::string out = "{\"token\": " + quoted(token) + ", \"routes\": {";
+  std::string out = "{\"token\": " + quoted(token) + ", \"open\": [";
+  for (size_t i = 0; i < open.size(); ++i) out += (i ? ", " : "") + quoted(open[i]);
+  out += "], \"routes\": {";
   for (size_t i = 0; i < routes.size(); ++i) {
     if (i) out += ", ";
     out += quoted(routes[i].first) + ": [";
@@ -82,6 +84,20 @@ std::string file(int64_t size, const std::string& extra) {
   return "{\"generate\": " + std::to_string(size) + (extra.empty() ? "" : ", " + extra) + "}";
 }
 
+std::string redirect(const std::string& location, int status) {
+  return "{\"status\": " + std::to_string(status) + ", \"redirect\": " + quoted(location) + "}";
+}
+
+std::string make_certificate(const std::string& folder) {
+  const std::string cert = folder + "/cert.pem";
+  if (run_child({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                 "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", folder + "/key.pem", "-out",
+                 cert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                 "subjectAltName=DNS:localhost,IP:127.0.0.1"}) != 0)
+    throw std::runtime_error("openssl could not make the test certificate");
+  return cert;
+}
+
 Panel& Panel::get() {
   static Panel panel;
   return panel;
@@ -93,13 +109,8 @@ Panel::Panel() {
   // The program's own data folder goes here too, never to the user's.
   setenv("QEL_VXQBK_CONFIG", (dir_ + "/config").c_str(), 1);
 
-  ca_file_ = dir_ + "/cert.pem";
+  ca_file_ = make_certificate(dir_);
   const std::string key = dir_ + "/key.pem";
-  if (run_child({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-           "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", ca_file_, "-days",
-           "2", "-subj", "/CN=localhost", "-addext",
-           "subjectAltName=DNS:localhost,IP:127.0.0.1"}) != 0)
-    throw std::runtime_error("openssl could not make the test certificate");
   // curl inherits the program's environment, so it trusts the test certificate.
   setenv("CURL_CA_BUNDLE", ca_file_.c_str(), 1);
 

@@ -17,6 +17,7 @@ inline const std::string kToken = "tok-123";
 struct Script {
   std::string token = kToken;
   std::vector<std::pair<std::string, std::vector<std::string>>> routes;
+  std::vector<std::string> open;  // route keys served without the token
 
   // `key` is the method, a blank and the path with its query; the answers are used in
   // turn and the last one repeats.
@@ -33,6 +34,8 @@ std::string text(int status, const std::string& body, const std::string& type = 
 // An answer whose body is a generated file of `size` bytes; `extra` adds members such as
 // "\"length\": 2048" (a promise the body does not keep) or "\"rate\": 1000".
 std::string file(int64_t size, const std::string& extra = "");
+// An answer that sends the client to `location` with a 3xx status.
+std::string redirect(const std::string& location, int status = 302);
 
 class Panel {
  public:
@@ -60,6 +63,10 @@ class Panel {
   long pid_ = -1;
   int keep_alive_ = -1;  // write end of the server's standard input
 };
+
+// Makes a self-signed certificate for localhost and 127.0.0.1 with its key in `folder`
+// (cert.pem, key.pem); the certificate's path. Throws when openssl fails.
+std::string make_certificate(const std::string& folder);
 
 // A new empty folder below the binary's temporary folder.
 std::string temp_folder(const std::string& tag);

@@ -8,6 +8,8 @@ them to DIR/port and DIR/tls_port. Its behaviour comes from DIR/config.json, rea
 on every request, so that each test sets the answers it needs:
 
   {"token": "...",                       expected bearer token (default "tok-123")
+   "open": ["GET /media/a.zip", ...],     routes served without the token (as a file
+                                          store the panel sends its clients on to)
    "routes": {"GET /api/instances/": [answer, answer, ...], ...}}
 
 A route's answers are used in turn, the last one repeating; the counters start again
@@ -21,7 +23,7 @@ whenever the configuration's text changes. An answer is an object with:
   length        the Content-Length to promise (to cut a body short)
   delay         seconds to wait before answering
   rate          bytes per second for a slow body
-  redirect      a Location for a 302 answer
+  redirect      a Location for a 302 answer (or for the answer's status, when given)
 Every request is appended to DIR/requests.log as one JSON line. The server ends when its
 standard input reaches end of file (the test process has gone).
 """
@@ -116,25 +118,27 @@ class Handler(BaseHTTPRequestHandler):
                 f.write(json.dumps(entry) + "\n")
 
         config = current_config()
+        key = self.command + " " + self.path
         token = config.get("token", "tok-123")
-        if self.headers.get("Authorization") != "Bearer " + token:
+        if key not in config.get("open", []) and \
+                self.headers.get("Authorization") != "Bearer " + token:
             return self.send_json(401, {"detail": "Invalid token."})
         if self.headers.get("Accept") != "application/json":
             return self.send_json(406, {"detail": "Not acceptable."})
         if self.headers.get("User-Agent") != USER_AGENT:
             return self.send_json(400, {"detail": "Unknown client."})
 
-        answer = next_answer(config, self.command + " " + self.path)
+        answer = next_answer(config, key)
         if answer is None:
             return self.send_json(404, {"detail": "Not found."})
         time.sleep(answer.get("delay", 0))
-        status = answer.get("status", 200)
         if "redirect" in answer:
-            self.send_response(302)
+            self.send_response(answer.get("status", 302))
             self.send_header("Location", answer["redirect"])
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        status = answer.get("status", 200)
         if "generate" in answer:
             return self.send_file(status, generated_file(answer["generate"]), answer)
         if "file" in answer:

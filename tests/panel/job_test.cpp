@@ -667,6 +667,36 @@ TEST_F(PanelJob, RedirectedAndSlowDownloads) {
   EXPECT_EQ(files(), Lines{"acme/a.zip 98304"});
 }
 
+// A redirect the download must not follow ends it with curl's reason and stores
+// nothing: an https panel's backup never travels in the clear, no panel's leaves http(s),
+// and a loop ends at curl's limit.
+TEST_F(PanelJob, RefusedRedirectsStoreNothingAndSayWhy) {
+  const std::string no_connection = es_en("No se puede conectar con el panel: ",
+                                          "Can't connect to the panel: ");
+  struct Case {
+    std::string base, location, reason;
+  } cases[] = {
+      {panel.https(), panel.http() + "/media/a.zip", R"(Protocol "http" not supported or disabled in libcurl)"},
+      {panel.http(), "ftp://127.0.0.1:1/a.zip", R"(Protocol "ftp" not supported or disabled in libcurl)"},
+      {panel.http(), "/api/backups/9/download/", "Maximum (50) redirects followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base + " to " + c.location);
+    runner.base = c.base;
+    runner.folder = folder = fake::temp_folder("redirect");
+    Script script;
+    script.on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+        .on("GET /api/backups/9/download/", {fake::redirect(c.location)})
+        .on("GET /media/a.zip", {fake::file(2048)});
+    script.open = {"GET /media/a.zip"};  // curl sends the token to the panel's host alone
+    panel.set(script);
+    EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4", "update 7 " + no_connection + c.reason,
+                            "finished"}));
+    EXPECT_TRUE(files().empty());
+    for (const std::string& line : panel.request_lines()) EXPECT_NE(line, "GET /media/a.zip");
+  }
+}
+
 TEST_F(PanelJob, FolderOrFileNotWritable) {
   panel.set(Script()
                 .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})

@@ -97,6 +97,48 @@ TEST(PanelTransport, UntrustedCertificateIsNoConnection) {
   EXPECT_EQ(ev.text.find("curl:"), std::string::npos) << ev.text;
 }
 
+// curl's reason is its error line, not the advice it prints below it: the panel's own
+// certificate is trusted, another self-signed one leaves the panel's untrusted.
+TEST(PanelTransport, CertificateTrustedOrNotSaysWhy) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  const std::string other = fake::make_certificate(fake::temp_folder("other-cert"));
+  const std::string prefix =
+      spanish() ? "No se puede conectar con el panel: " : "Can't connect to the panel: ";
+  {
+    ScopedEnv trusted("CURL_CA_BUNDLE", panel.ca_file());
+    expect_two_instances(rv::list_instances(panel.https(), fake::kToken));
+  }
+  rv::Ev ev;
+  {
+    ScopedEnv untrusted("CURL_CA_BUNDLE", other);
+    ev = rv::list_instances(panel.https(), fake::kToken);
+  }
+  EXPECT_TRUE(ev.rows.empty());
+  EXPECT_EQ(ev.text.rfind(prefix + "SSL certificate problem: ", 0), 0u) << ev.text;
+  EXPECT_EQ(ev.text.find("how to fix it"), std::string::npos) << ev.text;
+}
+
+// The user's own curl configuration, in any place curl looks for it, is not read:
+// `include` there would put the headers before every body. Below XDG_CONFIG_HOME,
+// curl versions differ on the name.
+TEST(PanelTransport, UsersCurlrcIsIgnored) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  const std::string home = fake::temp_folder("home"), config = fake::temp_folder("xdg");
+  for (const std::string& rc : {home + "/.curlrc", config + "/.curlrc", config + "/curlrc"})
+    ASSERT_TRUE(write_text(rc, "include\n", 0644));
+  const std::string empty = fake::temp_folder("empty");
+  const std::pair<std::string, std::string> cases[] = {{home, empty}, {empty, config}};
+  for (const auto& [home_dir, config_dir] : cases) {
+    SCOPED_TRACE(home_dir + " " + config_dir);
+    ScopedEnv curl_home("CURL_HOME", nullptr);
+    ScopedEnv home_var("HOME", home_dir);
+    ScopedEnv config_var("XDG_CONFIG_HOME", config_dir);
+    expect_two_instances(rv::list_instances(panel.http(), fake::kToken));
+  }
+}
+
 TEST(PanelTransport, RefusedListingsGiveTheirMessages) {
   Panel& panel = Panel::get();
   const bool es = spanish();
@@ -169,6 +211,28 @@ TEST(PanelTransport, PostSendsItsFormBody) {
   EXPECT_EQ(seen[0].get("content_type").as_text(), "application/x-www-form-urlencoded");
 }
 
+// A new backup asked for and sent on by 301, 302 or 303 reaches its new address with
+// its method and body; 307 keeps them by itself.
+TEST(PanelTransport, RedirectedPostKeepsItsBody) {
+  Panel& panel = Panel::get();
+  for (int status : {301, 302, 303, 307}) {
+    SCOPED_TRACE(status);
+    panel.set(Script()
+                  .on("POST /api/instances/3/backup/", {fake::redirect("/api/v2/backup/", status)})
+                  .on("POST /api/v2/backup/", {fake::json(201, R"({"task_id": 5})")}));
+    rv::Request r = rv::panel_request(panel.http(), fake::kToken, rv::new_backup_path(3));
+    r.method = "POST";
+    r.body = "include_filestore=true";
+    const rv::Response answer = rv::perform_request(r);
+    EXPECT_EQ(answer.status, 201);
+    const auto seen = panel.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].get("method").as_text(), "POST");
+    EXPECT_EQ(seen[1].get("path").as_text(), "/api/v2/backup/");
+    EXPECT_EQ(seen[1].get("body").as_text(), "include_filestore=true");
+  }
+}
+
 TEST(PanelTransport, NobodyListening) {
   const rv::Ev ev =
       rv::list_instances("http://127.0.0.1:" + std::to_string(free_port()), fake::kToken);
@@ -194,7 +258,8 @@ TEST(PanelTransport, CurlNotOnPath) {
 }
 
 // The live panel test's token is in a variable of the program's; curl, and whatever it
-// starts, never sees it: the token travels in the configuration alone.
+// starts, never sees it: the token travels in the configuration alone. The proxies
+// given in the environment do reach it.
 TEST(PanelTransport, CurlInheritsNoSecretVariable) {
   const std::string bin = fake::temp_folder("curl-env");
   std::ofstream(bin + "/curl") << "#!/bin/sh\nenv\n";
@@ -204,10 +269,15 @@ TEST(PanelTransport, CurlInheritsNoSecretVariable) {
     ScopedEnv token("QEL_VXQBK_TOKEN", "live-token-secret");
     ScopedEnv pass("QEL_VXQBK_SSH_PASS", "live-pass-secret");
     ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ScopedEnv http_proxy("http_proxy", "http://127.0.0.1:3128");
+    ScopedEnv https_proxy("https_proxy", "http://127.0.0.1:3129");
+    ScopedEnv no_proxy("no_proxy", "localhost");
     run = rv::run_curl("url = \"http://127.0.0.1:1/\"\n");
   }
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(("\n" + run.out).find("\nPATH="), std::string::npos) << run.out;
+  for (const char* kept : {"PATH=", "http_proxy=http://127.0.0.1:3128",
+                           "https_proxy=http://127.0.0.1:3129", "no_proxy=localhost"})
+    EXPECT_NE(("\n" + run.out).find(std::string("\n") + kept), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("secret"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("QEL_VXQBK_TOKEN"), std::string::npos) << run.out;
 }
