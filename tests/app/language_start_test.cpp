@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/text/texts.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
+#include "support/read_only_folder.h"
 #include "support/run_child.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
@@ -199,24 +201,10 @@ int window_width(uitest::Display* display, const std::string& title) {
   return 0;
 }
 
-TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
-  adopt_orphans();
-  uitest::PrivateX x;
-  ASSERT_TRUE(x.ok());
-  TempFolder home("lang");
-  const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
-  ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
-  const std::set<long> before = children();
-  // The data folder (not redirected: the lock is in force) holds one server where nobody
-  // answers, so each build that loads these settings writes its failed listing to the
-  // history, in its own language.
-  const std::string data = home.path() + "/Velmora Studio Demos/vxqbackup";
-  fs::create_directories(data);
-  const std::string server = "server\t1\tnadie\t127.0.0.1\t" + std::to_string(free_port()) +
-                             "\troot\t0\t\n";
-  write_text(data + "/settings.tsv", server);
-
-  uitest::Running first(uitest::executable(own), env);
+// Picks the sibling's language in the menu of the running build's window and confirms
+// the switch with real input. The language file is not written before the confirmation.
+void switch_by_menu(const uitest::PrivateX& x, const std::vector<std::string>& env,
+                    uitest::Running& first, const std::string& home) {
   ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
   uitest::Window main_window = 0;
   for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
@@ -244,8 +232,29 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
   ASSERT_TRUE(wait_for_dialog(x.display(), main_window));
   ASSERT_EQ(uitest::top_windows(x.display()).size(), 2u);
   EXPECT_TRUE(first.alive());
-  EXPECT_FALSE(fs::exists(home.path() + "/Velmora Studio Demos/lang"));
+  EXPECT_FALSE(fs::exists(home + "/Velmora Studio Demos/lang"));
   ASSERT_EQ(xdotool(env, {"key", "Return"}), 0);
+}
+
+TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
+  adopt_orphans();
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("lang");
+  const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
+  ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
+  const std::set<long> before = children();
+  // The data folder (not redirected: the lock is in force) holds one server where nobody
+  // answers, so each build that loads these settings writes its failed listing to the
+  // history, in its own language.
+  const std::string data = home.path() + "/Velmora Studio Demos/vxqbackup";
+  fs::create_directories(data);
+  const std::string server = "server\t1\tnadie\t127.0.0.1\t" + std::to_string(free_port()) +
+                             "\troot\t0\t\n";
+  write_text(data + "/settings.tsv", server);
+
+  uitest::Running first(uitest::executable(own), env);
+  ASSERT_NO_FATAL_FAILURE(switch_by_menu(x, env, first, home.path()));
 
   EXPECT_EQ(first.wait(10), 0) << first.err();
   EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
@@ -264,6 +273,38 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
   EXPECT_EQ(window_width(x.display(), title_of(sibling)), 1100);
   // The sibling shows its window and no other (it got the lock: a held lock would have
   // given it the already-open box instead).
+  expect_sibling_took_over(x, before);
+}
+
+// A switch whose last save fails ends as a quit does: with status 1 and the line naming
+// the files not written. The sibling still takes over: the choice of language is kept,
+// and the settings on disk are as the last save that went through left them.
+TEST(LanguageSwitch, ALastSaveThatFailedEndsWithStatusOneAndTheSiblingStillTakesOver) {
+  adopt_orphans();
+  uitest::PrivateX x;
+  ASSERT_TRUE(x.ok());
+  TempFolder home("lang");
+  const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
+  ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
+  const std::set<long> before = children();
+  const std::string data = home.path() + "/Velmora Studio Demos/vxqbackup";
+  fs::create_directories(data);
+  write_text(data + "/settings.tsv", "folder\t" + home.path() + "/backups\n");
+
+  uitest::Running first(uitest::executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  auto closed = std::make_unique<ReadOnlyFolder>(data);
+  ASSERT_TRUE(closed->ok());
+  ASSERT_NO_FATAL_FAILURE(switch_by_menu(x, env, first, home.path()));
+
+  EXPECT_EQ(first.wait(10), 1) << first.err();
+  const std::string unsaved = rv::format(rv::texts().save_failed,
+                                         {data + "/settings.tsv, " + data + "/downloaded.tsv"});
+  EXPECT_NE(first.err().find(unsaved + "\n"), std::string::npos) << first.err();
+  EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  EXPECT_EQ(window_width(x.display(), title_of(sibling)), 1100);
+  closed.reset();  // the sibling's own end saves
   expect_sibling_took_over(x, before);
 }
 

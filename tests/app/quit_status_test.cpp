@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>  // first: Xlib's macros clash with its names
 
 #include <signal.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -15,29 +12,9 @@
 #include "app/quit_support.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "support/read_only_folder.h"
 
 namespace {
-
-// The data folder made read-only under the running program: a read-only bind mount for
-// root, who writes through any mode; for an ordinary user its mode.
-struct ReadOnly {
-  std::string folder;
-  bool mounted = false;
-  explicit ReadOnly(const std::string& path) : folder(path) {
-    if (::geteuid() == 0) {
-      mounted = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                        nullptr) == 0;
-    } else {
-      ::chmod(folder.c_str(), 0500);
-    }
-  }
-  ~ReadOnly() {
-    if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
-    ::chmod(folder.c_str(), 0700);
-  }
-  bool ok() const { return ::geteuid() != 0 || mounted; }
-};
 
 // The program catches SIGTERM from the end of its start-up on; a signal before that would
 // end it as the system does.
@@ -77,7 +54,7 @@ TEST(QuitStatus, IsOneWhenTheLastSaveFailedAndZeroWhenItWentThrough) {
     const std::string settings = rv::join_path(s.data.path(), "settings.tsv");
     const std::string list = rv::join_path(s.data.path(), "downloaded.tsv");
     std::string unsaved;  // the files the standard-error line names
-    std::unique_ptr<ReadOnly> closed;
+    std::unique_ptr<ReadOnlyFolder> closed;
     if (c.fault == settings_file) {
       block(settings);
       unsaved = settings;
@@ -85,7 +62,7 @@ TEST(QuitStatus, IsOneWhenTheLastSaveFailedAndZeroWhenItWentThrough) {
       block(list);
       unsaved = list;
     } else if (c.fault == whole_folder) {
-      closed = std::make_unique<ReadOnly>(s.data.path());
+      closed = std::make_unique<ReadOnlyFolder>(s.data.path());
       ASSERT_TRUE(closed->ok());
       unsaved = settings + ", " + list;
     }
