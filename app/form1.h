@@ -4,7 +4,7 @@
 //
 // Everything here runs on the main thread. Worker threads (listings, the run) get
 // copies and hand their results back as heap rv::Ev through Fl::awake; the cancel flag
-// is the only state they share with the window.
+// and the run thread's end (run_end) are the only state they share with the window.
 #pragma once
 
 #include <atomic>
@@ -67,7 +67,7 @@ class Form1 : public FormDesign {
   std::vector<int32_t> run_rows;  // ids of the rows of the current run, in row order
   std::vector<std::string> history;  // history messages when not live
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<rv::WorkerEnd> run_end;  // the last run thread's end; null before one
+  std::shared_ptr<rv::WorkerEnd> run_end;  // the last run thread's end; null before any
   int end_status = 0;  // the status a language switch ends the process with (end_window)
   std::string message;  // the transient status message
   std::string menu_signature;
