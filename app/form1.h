@@ -68,7 +68,7 @@ class Form1 : public FormDesign {
   std::vector<std::string> history;  // history messages when not live
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<rv::WorkerEnd> run_end;  // the last run thread's end; null before any
-  int end_status = 0;  // the status a language switch ends the process with (end_window)
+  int end_status = 0;   // the status a language switch ends the process with (end_window)
   std::string message;  // the transient status message
   std::string menu_signature;
   int64_t message_until = 0;

@@ -231,7 +231,8 @@ class LanguageSwitch : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // With TIDEWELL_SHOTS set, the open language menu as a PNG in that folder.
     if (const char* shots = std::getenv("TIDEWELL_SHOTS"); shots && *shots) {
-      EXPECT_TRUE(uitest::grab_png(x.display(), std::string(shots) + "/" + own + "-language-menu.png"));
+      EXPECT_TRUE(
+          uitest::grab_png(x.display(), std::string(shots) + "/" + own + "-language-menu.png"));
     }
     std::vector<std::string> keys = {"key", "Down"};
     if (sibling == "en") keys.push_back("Down");
@@ -297,8 +298,8 @@ TEST_F(LanguageSwitch, ALastSaveThatFailedEndsWithStatusOneAndTheSiblingStillTak
   ASSERT_NO_FATAL_FAILURE(switch_by_menu(first));
 
   EXPECT_EQ(first.wait(10), 1) << first.err();
-  const std::string unsaved = rv::format(rv::texts().save_failed,
-                                         {data + "/settings.tsv, " + data + "/downloaded.tsv"});
+  const std::string unsaved =
+      rv::format(rv::texts().save_failed, {data + "/settings.tsv, " + data + "/downloaded.tsv"});
   EXPECT_NE(first.err().find(unsaved + "\n"), std::string::npos) << first.err();
   EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
   EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
