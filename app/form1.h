@@ -4,7 +4,7 @@
 //
 // Everything here runs on the main thread. Worker threads (listings, the run) get
 // copies and hand their results back as heap rv::Ev through Fl::awake; the cancel flag
-// is the only state they share with the window.
+// and the run thread's end (run_end) are the only state they share with the window.
 #pragma once
 
 #include <atomic>
@@ -30,6 +30,7 @@ class Fl_Secret_Input;
 
 namespace rv {
 class ListView;
+class WorkerEnd;
 }
 
 class Form1 : public FormDesign {
@@ -66,6 +67,8 @@ class Form1 : public FormDesign {
   std::vector<int32_t> run_rows;  // ids of the rows of the current run, in row order
   std::vector<std::string> history;  // history messages when not live
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<rv::WorkerEnd> run_end;  // the last run thread's end; null before any
+  int end_status = 0;   // the status a language switch ends the process with (end_window)
   std::string message;  // the transient status message
   std::string menu_signature;
   int64_t message_until = 0;
@@ -142,11 +145,16 @@ class Form1 : public FormDesign {
   // Ends the process: cancels the run, deletes partial downloads, saves. Never returns;
   // the status is 1 when the save failed, else 0.
   [[noreturn]] void quit();
+  // What quit and a language switch both do before the process ends: end_run, the last
+  // save, the icon removed, the window hidden. The status to end with: 1 when the save
+  // failed, else 0.
+  int end_window();
   // Salir's command: quits now or, hidden in the tray, once the hidden loop sees it.
   void ask_quit();
   // For a process about to end: takes the results handed over so far, cancels the run
-  // and ends its children, applies every result taken, then deletes the partial files
-  // of the rows still downloading.
+  // and ends its children, applies every result taken, waits a bounded time for the run
+  // thread's end and applies the files it stored meanwhile, then deletes the partial
+  // files of the rows still downloading.
   void end_run();
   // FLTK's wake-up handler for a request to end from outside (SIGTERM, SIGINT,
   // SIGHUP): quits as "Salir" does. data is not read.

@@ -25,6 +25,9 @@
 
 namespace {
 
+// How long the run's children are given to end, and then the run's thread.
+const double kEndGrace = 2.0;
+
 void message_box(const std::string& text) {
   const rv::Texts& t = rv::texts();
   fl_message_title(t.design_title.c_str());
@@ -167,21 +170,30 @@ void Form1::end_run() {
   cancel->exchange(true);
   // The downloads and dumps end before their partial files go: a child left running
   // would go on writing into a deleted file, and the server on dumping for no one.
-  rv::platform::end_children();
+  rv::platform::end_children(kEndGrace);
   while (!incoming.empty()) apply_incoming(this);
+  // A job whose child had just ended when the end began goes on to give its file its
+  // final name, which no removal of partial files undoes: that file is recorded too.
+  // The rest handed over meanwhile (jobs cut short, the run's end) stays unapplied.
+  if (run_end) run_end->wait(kEndGrace);
+  for (const std::unique_ptr<rv::Ev>& ev : rv::take_events())
+    if (ev->kind == rv::stored) apply_result(*ev, false);
   for (const rv::Row& row : rows)
     if (row.state == rv::downloading && !row.part_path.empty()) fl_unlink(row.part_path.c_str());
 }
 
-void Form1::quit() {
+int Form1::end_window() {
   end_run();
   // Whoever ended us (a session manager, a script) learns that the settings or the list
   // of stored files could not be kept; stderr has said which.
   const bool saved = save_settings();
   rv::tray_remove();
+  hidden = false;
   hide();
-  std::exit(saved ? 0 : 1);
+  return saved ? 0 : 1;
 }
+
+void Form1::quit() { std::exit(end_window()); }
 
 void Form1::ask_quit() {
   quitting = true;
@@ -205,12 +217,8 @@ void on_main_window(Fl_Widget*, void*) {
     return;
   }
   // Any other call (a switch of language): the run ended, saved, the icon gone, and the
-  // window hidden so the event loop ends and the sibling starts.
-  main_form->end_run();
-  main_form->save_settings();
-  rv::tray_remove();
-  main_form->hidden = false;
-  main_form->hide();
+  // window hidden so the event loop ends and the sibling starts. The status is a quit's.
+  main_form->end_status = main_form->end_window();
 }
 
 void on_tray_command(int id) {

@@ -21,10 +21,12 @@ namespace {
 
 void post_run_event(const rv::Ev& ev) { rv::post_event(new rv::Ev(ev)); }
 
-void start_run_worker(rv::Runner runner, std::shared_ptr<std::atomic<bool>> cancel) {
+void start_run_worker(rv::Runner runner, std::shared_ptr<std::atomic<bool>> cancel,
+                      std::shared_ptr<rv::WorkerEnd> end) {
   for (rv::Server& server : runner.servers)
     if (server.use_password) server.password = rv::read_secret(rv::server_secret_name(server.id));
   runner.run(post_run_event, *cancel);
+  end->mark();
 }
 
 rv::Row* row_with_id(std::vector<rv::Row>& rows, int32_t id) {
@@ -90,7 +92,9 @@ void Form1::start_run(int row) {
   append_history(rv::format(t.history_start, {std::to_string(run_total)}));
   save_settings();
   refresh();
-  if (live) std::thread(start_run_worker, std::move(runner), cancel).detach();
+  if (!live) return;
+  run_end = std::make_shared<rv::WorkerEnd>();
+  std::thread(start_run_worker, std::move(runner), cancel, run_end).detach();
 }
 
 bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {

@@ -50,4 +50,18 @@ std::vector<std::unique_ptr<Ev>> take_events() {
   return taken;
 }
 
+void WorkerEnd::mark() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    ended_ = true;
+  }
+  marked_.notify_all();
+}
+
+bool WorkerEnd::wait(double seconds) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return marked_.wait_for(hold, std::chrono::milliseconds(static_cast<long>(seconds * 1000)),
+                          [this] { return ended_; });
+}
+
 }  // namespace rv

@@ -3,7 +3,9 @@
 
 #include <FL/Fl.H>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/records.h"
@@ -23,5 +25,20 @@ void post_event(Ev* ev);
 
 // On the main thread: the events handed over and not yet taken, in the order posted.
 std::vector<std::unique_ptr<Ev>> take_events();
+
+// A worker's end, for a main thread that must not end the process before the worker's
+// last results are handed over (a quit). The worker marks it as its last step.
+class WorkerEnd {
+ public:
+  void mark();
+  // True once marked; waits `seconds` at most for it, so that a worker stuck elsewhere
+  // never holds up the caller for longer.
+  bool wait(double seconds);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable marked_;
+  bool ended_ = false;
+};
 
 }  // namespace rv

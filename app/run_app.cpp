@@ -31,9 +31,12 @@ Form1* start_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
 }
 
 int run_app(int argc, char** argv, const std::vector<Form1::Mode>& modes) {
-  start_app(argc, argv, modes);
+  Form1* form = start_app(argc, argv, modes);
   // Asked to end from outside, the window ends as "Salir" ends it, on the main thread
   // between events. Only now: before the Load event there is nothing loaded to save.
   rv::platform::catch_termination([] { rv::post_awake(Form1::on_end_request, nullptr); });
-  return Fl::run();
+  const int loop = Fl::run();
+  // Only a language switch ends the loop and not the process: its last save decides the
+  // status, as a quit's does.
+  return loop != 0 ? loop : form->end_status;
 }

@@ -15,5 +15,6 @@ extern std::string relaunch_path;
 // everything up to the event loop.
 Form1* start_app(int argc, char** argv, const std::vector<Form1::Mode>& modes = {});
 
-// The same, then runs FLTK's event loop; returns the loop's result.
+// The same, then runs FLTK's event loop; returns the status the window ended with
+// (Form1::end_status) when the loop's result is 0.
 int run_app(int argc, char** argv, const std::vector<Form1::Mode>& modes = {});

@@ -16,6 +16,7 @@
 #include "app/tray_menu.h"
 #include "engine/panel/panel.h"
 #include "engine/store/files.h"
+#include "engine/store/final_name.h"
 #include "engine/store/row_folders.h"
 #include "engine/store/schedule.h"
 #include "engine/store/secrets.h"
@@ -26,6 +27,7 @@
 #include "platform/write_fault.h"
 #include "support/build_language.h"
 #include "support/processes.h"
+#include "support/remembered_state.h"
 
 namespace {
 
@@ -737,6 +739,73 @@ TEST_F(Form1Test, AResultHandedOverJustBeforeTheQuitIsApplied) {
   EXPECT_NE(read_text(data.file("downloaded.tsv")).find(stored_file), std::string::npos);
   EXPECT_NE(read_text(data.file("history.log")).find("  " + line + "\n"), std::string::npos)
       << read_text(data.file("history.log"));
+}
+
+// The worst order at a quit: the run's download child ends as the end begins, and only
+// then does the run's thread give the file its final name and hand the result over,
+// after the quit's one take of the results, followed by what the end caused (another
+// job cut short, the run's end). The file is in the list that retention reads and in
+// the history; what the end caused is not applied. A run thread that never ends holds
+// the quit up only a bounded time. Each case in a copy of the test, since ending the
+// children is once for a process.
+TEST_F(Form1Test, AFileStoredWhileTheQuitEndsTheChildrenIsRecorded) {
+  for (const bool thread_ends : {true, false}) {
+    SCOPED_TRACE(thread_ends ? "the run's thread ends" : "the run's thread never ends");
+    TempFolder backups{"backups"};
+    std::remove(data.file("downloaded.tsv").c_str());
+    std::remove(data.file("history.log").c_str());
+    Form1& f = open("folder\t" + backups.path() + "\n" + three_rows(), true);
+    const std::string final_file = backups.file("crm/a.zip");
+    const std::string part = rv::partial_name(final_file);
+    rv::create_folders(backups.file("crm"));
+    write_text(part, "zip");
+    // Applied before the quit: the run is going, row crm downloading into its partial file.
+    f.running = true;
+    f.run_rows = {11, 13};
+    f.rows[0].state = rv::downloading;
+    f.rows[0].part_path = part;
+    f.run_end = std::make_shared<rv::WorkerEnd>();
+    const std::string stored_line =
+        rv::format(rv::texts().history_stored, {f.row_label(f.rows[0]), "a.zip", rv::size_text(3)});
+    EXPECT_EXIT(
+        {
+          fl_display = XOpenDisplay(nullptr);  // not this test's connection
+          // Whatever holds the quit up, this copy ends with a status of its own.
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::_Exit(3);
+          }).detach();
+          std::thread([end = f.run_end, part, final_file, thread_ends] {
+            rv::platform::Child child;
+            child.argv = {"sleep", "60"};
+            rv::platform::run_child(child);  // returns once the quit has ended it
+            rv::Ev stored = event(rv::stored, 11, rv::saved);
+            stored.file = rv::give_final_name(part, final_file);
+            stored.size = 3;
+            rv::post_event(new rv::Ev(stored));
+            rv::post_event(new rv::Ev(event(rv::update, 13, rv::failed, "cut")));
+            rv::post_event(new rv::Ev(event(rv::finished)));
+            if (thread_ends) end->mark();
+            std::this_thread::sleep_for(std::chrono::hours(1));
+          }).detach();
+          while (children_of(getpid()).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          f.quit();
+        },
+        ::testing::ExitedWithCode(0), "");
+    rv::take_events();  // this process's copy, for no later window
+    EXPECT_TRUE(rv::file_exists(final_file));
+    EXPECT_FALSE(rv::file_exists(part));
+    const std::string list = read_text(data.file("downloaded.tsv"));
+    EXPECT_EQ(list.rfind("crm\t" + final_file + "\t", 0), 0u) << list;
+    const std::string log = read_text(data.file("history.log"));
+    EXPECT_NE(log.find("  " + stored_line + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("✗"), std::string::npos) << log;
+    const std::string& end_line = rv::texts().history_end;
+    EXPECT_EQ(log.find("  " + end_line.substr(0, end_line.find("{0}"))), std::string::npos) << log;
+    EXPECT_EQ(remembered_state(data.file("settings.tsv"), 11), rv::saved);
+    EXPECT_EQ(remembered_state(data.file("settings.tsv"), 13), rv::idle);
+  }
 }
 
 // A language switch ends the window's run as quitting does, before the sibling starts:

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/text/texts.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
+#include "support/read_only_folder.h"
 #include "support/run_child.h"
 #include "support/temp_folder.h"
 #include "ui/child.h"
@@ -199,53 +201,68 @@ int window_width(uitest::Display* display, const std::string& title) {
   return 0;
 }
 
-TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
-  adopt_orphans();
+// A build switched from its menu on a private display. The data folder is not
+// redirected, so the lock is in force; the sibling started is adopted.
+class LanguageSwitch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    adopt_orphans();
+    ASSERT_TRUE(x.ok());
+    ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
+    fs::create_directories(data);
+  }
+
+  // Picks the sibling's language in the menu of the running build's window and confirms
+  // the switch with real input. The language file is not written before the confirmation.
+  void switch_by_menu(uitest::Running& first) {
+    ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+    uitest::Window main_window = 0;
+    for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
+      if (w.title == title_of(own)) main_window = w.id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's first turn
+
+    // A click opens the first menu of the bar; the keys walk to the third, the language
+    // menu, and down to the sibling's item ("Español" first, "English" second).
+    ASSERT_EQ(xdotool(env, {"mousemove", "--window", std::to_string(main_window), "10", "10",
+                            "click", "1"}),
+              0);
+    ASSERT_TRUE(wait_for_top_windows(x.display(), 2));  // the menu is open
+    ASSERT_EQ(xdotool(env, {"key", "Right", "Right"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // With TIDEWELL_SHOTS set, the open language menu as a PNG in that folder.
+    if (const char* shots = std::getenv("TIDEWELL_SHOTS"); shots && *shots) {
+      EXPECT_TRUE(
+          uitest::grab_png(x.display(), std::string(shots) + "/" + own + "-language-menu.png"));
+    }
+    std::vector<std::string> keys = {"key", "Down"};
+    if (sibling == "en") keys.push_back("Down");
+    keys.push_back("Return");
+    ASSERT_EQ(xdotool(env, keys), 0);
+    // The menu closes and the confirmation comes up, a window of its own wider than any
+    // menu here; Return is its accepting button.
+    ASSERT_TRUE(wait_for_dialog(x.display(), main_window));
+    ASSERT_EQ(uitest::top_windows(x.display()).size(), 2u);
+    EXPECT_TRUE(first.alive());
+    EXPECT_FALSE(fs::exists(home.path() + "/Velmora Studio Demos/lang"));
+    ASSERT_EQ(xdotool(env, {"key", "Return"}), 0);
+  }
+
   uitest::PrivateX x;
-  ASSERT_TRUE(x.ok());
-  TempFolder home("lang");
+  TempFolder home{"lang"};
   const std::vector<std::string> env = uitest::child_env(home.path(), x.name());
-  ASSERT_EQ(xdotool(env, {"version"}), 0) << "xdotool is missing: scripts/deps.sh installs it";
   const std::set<long> before = children();
-  // The data folder (not redirected: the lock is in force) holds one server where nobody
-  // answers, so each build that loads these settings writes its failed listing to the
-  // history, in its own language.
   const std::string data = home.path() + "/Velmora Studio Demos/vxqbackup";
-  fs::create_directories(data);
+};
+
+TEST_F(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) {
+  // The data folder holds one server where nobody answers, so each build that loads
+  // these settings writes its failed listing to the history, in its own language.
   const std::string server = "server\t1\tnadie\t127.0.0.1\t" + std::to_string(free_port()) +
                              "\troot\t0\t\n";
   write_text(data + "/settings.tsv", server);
 
   uitest::Running first(uitest::executable(own), env);
-  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
-  uitest::Window main_window = 0;
-  for (const uitest::TopWindow& w : uitest::top_windows(x.display()))
-    if (w.title == title_of(own)) main_window = w.id;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the menu's first turn
-
-  // A click opens the first menu of the bar; the keys walk to the third, the language
-  // menu, and down to the sibling's item ("Español" first, "English" second).
-  ASSERT_EQ(xdotool(env, {"mousemove", "--window", std::to_string(main_window), "10", "10",
-                          "click", "1"}),
-            0);
-  ASSERT_TRUE(wait_for_top_windows(x.display(), 2));  // the menu is open
-  ASSERT_EQ(xdotool(env, {"key", "Right", "Right"}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // With TIDEWELL_SHOTS set, the open language menu as a PNG in that folder.
-  if (const char* shots = std::getenv("TIDEWELL_SHOTS"); shots && *shots) {
-    EXPECT_TRUE(uitest::grab_png(x.display(), std::string(shots) + "/" + own + "-language-menu.png"));
-  }
-  std::vector<std::string> keys = {"key", "Down"};
-  if (sibling == "en") keys.push_back("Down");
-  keys.push_back("Return");
-  ASSERT_EQ(xdotool(env, keys), 0);
-  // The menu closes and the confirmation comes up, a window of its own wider than any
-  // menu here; Return is its accepting button.
-  ASSERT_TRUE(wait_for_dialog(x.display(), main_window));
-  ASSERT_EQ(uitest::top_windows(x.display()).size(), 2u);
-  EXPECT_TRUE(first.alive());
-  EXPECT_FALSE(fs::exists(home.path() + "/Velmora Studio Demos/lang"));
-  ASSERT_EQ(xdotool(env, {"key", "Return"}), 0);
+  ASSERT_NO_FATAL_FAILURE(switch_by_menu(first));
 
   EXPECT_EQ(first.wait(10), 0) << first.err();
   EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
@@ -264,6 +281,31 @@ TEST(LanguageSwitch, PickedInTheMenuAndConfirmedTheSiblingTakesOverWithTheLock) 
   EXPECT_EQ(window_width(x.display(), title_of(sibling)), 1100);
   // The sibling shows its window and no other (it got the lock: a held lock would have
   // given it the already-open box instead).
+  expect_sibling_took_over(x, before);
+}
+
+// A switch whose last save fails ends as a quit does: with status 1 and the line naming
+// the files not written. The sibling still takes over: the choice of language is kept,
+// and the settings on disk are as the last save that went through left them.
+TEST_F(LanguageSwitch, ALastSaveThatFailedEndsWithStatusOneAndTheSiblingStillTakesOver) {
+  const std::string settings = "folder\t" + home.path() + "/backups\n";
+  write_text(data + "/settings.tsv", settings);
+
+  uitest::Running first(uitest::executable(own), env);
+  ASSERT_EQ(uitest::wait_for_windows(x.display(), title_of(own), 1, 20), 1u);
+  auto closed = std::make_unique<ReadOnlyFolder>(data);
+  ASSERT_TRUE(closed->ok());
+  ASSERT_NO_FATAL_FAILURE(switch_by_menu(first));
+
+  EXPECT_EQ(first.wait(10), 1) << first.err();
+  const std::string unsaved =
+      rv::format(rv::texts().save_failed, {data + "/settings.tsv, " + data + "/downloaded.tsv"});
+  EXPECT_NE(first.err().find(unsaved + "\n"), std::string::npos) << first.err();
+  EXPECT_EQ(read_text(home.path() + "/Velmora Studio Demos/lang"), sibling);
+  EXPECT_EQ(uitest::wait_for_windows(x.display(), title_of(sibling), 1, 20), 1u);
+  EXPECT_EQ(window_width(x.display(), title_of(sibling)), 1100);
+  EXPECT_EQ(read_text(data + "/settings.tsv"), settings);
+  closed.reset();  // the sibling's own end saves
   expect_sibling_took_over(x, before);
 }
 

@@ -1,7 +1,8 @@
 // Ending the real executable while a download runs against the fake panel (a body sent
 // slowly). "Salir" or SIGTERM: the program ends with status 0, its curl child ended with
-// it, the partial file gone and the settings saved. Killed: curl goes with it, and the
-// next start removes the partial file.
+// it, the partial file gone and the settings saved, and the download it cut short is not
+// taken for a failure. Killed: curl goes with it, and the next start removes the
+// partial file.
 #include <gtest/gtest.h>  // first: Xlib's macros clash with its names
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "engine/store/secrets.h"
 #include "engine/text/texts.h"
 #include "panel/fake_panel.h"
+#include "support/remembered_state.h"
 #include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +63,15 @@ struct Downloading {
         20))
         << s.program->err();
   }
+
+  // The failure that ending curl gives the job is the quit's doing, not the download's:
+  // the row is remembered as it was before the run, not as failed, and the history has
+  // no failure for it.
+  void expect_not_failed() const {
+    EXPECT_EQ(remembered_state(s.data.file("settings.tsv"), 5), rv::idle);
+    const std::string log = read_text(s.data.file("history.log"));
+    EXPECT_EQ(log.find("✗"), std::string::npos) << log;
+  }
 };
 
 TEST(QuitDuringADownload, EndsCurlRemovesThePartialFileAndSaves) {
@@ -69,6 +80,7 @@ TEST(QuitDuringADownload, EndsCurlRemovesThePartialFileAndSaves) {
   const auto before = fs::file_time_type::clock::now();
   ASSERT_TRUE(quit::pick_exit(d.s.x.display(), d.s.window));
   quit::expect_clean_end(d.s, d.curl, d.part, d.s.backups.file("acme"), before);
+  d.expect_not_failed();
   // The panel saw no second download start after the quit.
   size_t downloads = 0;
   for (const std::string& line : fake::Panel::get().request_lines())
@@ -82,6 +94,7 @@ TEST(QuitDuringADownload, ASignalEndsItAsQuitAndAKillTakesCurlAlong) {
     Downloading d;
     ASSERT_NO_FATAL_FAILURE(d.start());
     quit::expect_end_by_signal(d.s, how, d.curl, d.part, d.s.backups.file("acme"));
+    if (how != SIGKILL) d.expect_not_failed();
   }
 }
 

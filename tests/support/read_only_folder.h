@@ -1,5 +1,5 @@
 // A folder made read-only while the value lives: a read-only bind mount for root, who
-// writes through any mode; for an ordinary user its mode (0500).
+// writes through any mode; for an ordinary user its mode (0500). Writable again when it goes.
 #pragma once
 
 #include <sys/mount.h>
