@@ -805,6 +805,10 @@ TEST_F(Form1Test, AFileStoredWhileTheQuitEndsTheChildrenIsRecorded) {
     EXPECT_EQ(log.find("  " + end_line.substr(0, end_line.find("{0}"))), std::string::npos) << log;
     EXPECT_EQ(remembered_state(data.file("settings.tsv"), 11), rv::saved);
     EXPECT_EQ(remembered_state(data.file("settings.tsv"), 13), rv::idle);
+    // The next case opens a window of its own; this one goes as TearDown would.
+    delete form;
+    form = nullptr;
+    main_form = nullptr;
   }
 }
 
