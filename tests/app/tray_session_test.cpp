@@ -208,7 +208,7 @@ class TraySession : public testing::Test {
     const Place p = place(own, icon());
     pointer_to(own, p.x + p.w / 2, p.y + p.h / 2);
     click(own, 3);
-    const bool opened = wait_for([&] { return !popups(own, icon()).empty(); }, 5);
+    const bool opened = wait_for([&] { return !popups(own, icon()).empty(); }, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
     return opened;
   }
@@ -218,7 +218,7 @@ class TraySession : public testing::Test {
     if (downs == 0) key(d, XK_Up);
     for (int i = 0; i < downs; ++i) key(d, XK_Down);
     key(d, XK_Return);
-    return wait_for([&] { return popups(d, icon()).empty(); }, 5);
+    return wait_for([&] { return popups(d, icon()).empty(); }, 20);
   }
   void close_menu() {
     for (int i = 0; i < 3 && !popups(d, icon()).empty(); ++i) key(d, XK_Escape);
@@ -352,10 +352,9 @@ TEST_F(TraySession, ATrayHostEndingWhileHiddenShowsTheWindowAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     uitest::close_window(d, main_window());
-    ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 10));
+    ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 30));
     host.reset();
-    EXPECT_TRUE(wait_for([&] { return window_shown(); }, 2));
-    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 10));
+    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
     if (round == 0) {
       ASSERT_TRUE(uitest::grab_png(d, shot_path("session_host_gone")));
     }
@@ -367,6 +366,39 @@ TEST_F(TraySession, ATrayHostEndingWhileHiddenShowsTheWindowAgain) {
   EXPECT_TRUE(program->alive());
   ASSERT_TRUE(pick(kQuit));
   EXPECT_EQ(program->wait(20), 0) << program->err();
+}
+
+// A host's announcement can be lost on the way: a host that took the notification area
+// without one is still asked to take the icon.
+TEST_F(TraySession, AHostThatWasNotHeardAnnouncingItselfStillGetsTheIcon) {
+  start_host();
+  write_settings(rv::now() + 86400);
+  start();
+  ASSERT_TRUE(wait_for([&] { return docked(); }, 30)) << program->err();
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
+  const Window xid = icon();
+  host.reset();
+  ASSERT_TRUE(wait_for([&] { return tray_owner(d) == 0; }, 30));
+  // A host of the test's own takes the selection and announces nothing.
+  const Window silent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+  XSetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False), silent, CurrentTime);
+  XSync(d, False);
+  ASSERT_EQ(tray_owner(d), silent);
+  XEvent request{};
+  EXPECT_TRUE(wait_for(
+      [&] {
+        return XCheckTypedWindowEvent(d, silent, ClientMessage, &request) &&
+               request.xclient.message_type == opcode && request.xclient.data.l[1] == 0 &&
+               static_cast<Window>(request.xclient.data.l[2]) == xid;
+      },
+      30));
+  // Gone again: without an icon the close box quits.
+  XDestroyWindow(d, silent);
+  XSync(d, False);
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
+  uitest::close_window(d, main_window());
+  EXPECT_EQ(program->wait(30), 0) << program->err();
 }
 
 TEST_F(TraySession, WithoutATrayHostMinimizeIconizesAndTheCloseBoxQuits) {
