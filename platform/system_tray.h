@@ -20,11 +20,9 @@ void tray_realize(Fl_Window* icon);
 bool tray_dock(Fl_Window* icon);
 
 // Watches for tray hosts coming and going until tray_unwatch: `arrived` is called when
-// a tray host takes over the notification area (a first one, or one restarted; while
-// no host has the icon, also when one is found holding the selection, within a second),
-// `gone` when the host that embedded the icon goes away; the icon window is then
-// unmapped, so it never shows up as a stray window of its own. Both run on the main
-// thread.
+// a tray host takes over the notification area (a first one, or one restarted), `gone`
+// when the host that embedded the icon goes away; the icon window is then unmapped, so
+// it never shows up as a stray window of its own. Both run on the main thread.
 void tray_watch(Fl_Window* icon, std::function<void()> arrived, std::function<void()> gone);
 void tray_unwatch();
 

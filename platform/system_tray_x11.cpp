@@ -12,8 +12,6 @@ namespace {
 
 constexpr long request_dock = 0;  // SYSTEM_TRAY_REQUEST_DOCK
 constexpr long xembed_mapped = 1;  // XEMBED_MAPPED: the host maps the icon
-// How often the selection is looked at while no host has the icon.
-constexpr double host_check_seconds = 1.0;
 
 struct Watch {
   Fl_Window* icon = nullptr;
@@ -33,22 +31,6 @@ Atom selection() {
   return atom(("_NET_SYSTEM_TRAY_S" + std::to_string(fl_screen)).c_str());
 }
 
-// A new host announces itself once, to the root window; under load that one message has
-// been seen to reach other clients and never this one, and the icon then stayed out of
-// the tray for good. So while no host has the icon the selection itself is looked at
-// too, and a host found there is taken as if it had announced itself.
-void check_for_host(void*) {
-  Watch& w = watch();
-  if (!w.icon || !w.icon->shown() || w.host != 0) return;
-  if (XGetSelectionOwner(fl_display, w.selection) != 0 && w.arrived) w.arrived();
-  if (w.host == 0) Fl::repeat_timeout(host_check_seconds, check_for_host);
-}
-
-void watch_for_host() {
-  Fl::remove_timeout(check_for_host);
-  Fl::add_timeout(host_check_seconds, check_for_host);
-}
-
 int system_event(void* event, void*) {
   Watch& w = watch();
   if (!w.icon || !w.icon->shown()) return 0;
@@ -63,7 +45,6 @@ int system_event(void* event, void*) {
   } else if (e.type == DestroyNotify && w.host != 0 && e.xdestroywindow.window == w.host) {
     w.host = 0;
     if (w.gone) w.gone();
-    watch_for_host();
   } else if (e.type == ReparentNotify && e.xreparent.window == fl_xid(w.icon) &&
              e.xreparent.parent == root) {
     // A host that ends hands its icons back to the root window, mapped.
@@ -138,11 +119,9 @@ void tray_watch(Fl_Window* icon, std::function<void()> arrived, std::function<vo
   if (XGetWindowAttributes(fl_display, root, &attributes))
     XSelectInput(fl_display, root, attributes.your_event_mask | StructureNotifyMask);
   Fl::add_system_handler(system_event, nullptr);
-  watch_for_host();
 }
 
 void tray_unwatch() {
-  Fl::remove_timeout(check_for_host);
   Fl::remove_system_handler(system_event);
   watch() = Watch();
 }

@@ -368,39 +368,6 @@ TEST_F(TraySession, ATrayHostEndingWhileHiddenShowsTheWindowAgain) {
   EXPECT_EQ(program->wait(20), 0) << program->err();
 }
 
-// A host's announcement can be lost on the way: a host that took the notification area
-// without one is still asked to take the icon.
-TEST_F(TraySession, AHostThatWasNotHeardAnnouncingItselfStillGetsTheIcon) {
-  start_host();
-  write_settings(rv::now() + 86400);
-  start();
-  ASSERT_TRUE(wait_for([&] { return docked(); }, 30)) << program->err();
-  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
-  const Window xid = icon();
-  host.reset();
-  ASSERT_TRUE(wait_for([&] { return tray_owner(d) == 0; }, 30));
-  // A host of the test's own takes the selection and announces nothing.
-  const Window silent = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-  const Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
-  XSetSelectionOwner(d, XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False), silent, CurrentTime);
-  XSync(d, False);
-  ASSERT_EQ(tray_owner(d), silent);
-  XEvent request{};
-  EXPECT_TRUE(wait_for(
-      [&] {
-        return XCheckTypedWindowEvent(d, silent, ClientMessage, &request) &&
-               request.xclient.message_type == opcode && request.xclient.data.l[1] == 0 &&
-               static_cast<Window>(request.xclient.data.l[2]) == xid;
-      },
-      30));
-  // Gone again: without an icon the close box quits.
-  XDestroyWindow(d, silent);
-  XSync(d, False);
-  ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
-  uitest::close_window(d, main_window());
-  EXPECT_EQ(program->wait(30), 0) << program->err();
-}
-
 TEST_F(TraySession, WithoutATrayHostMinimizeIconizesAndTheCloseBoxQuits) {
   write_settings(rv::now() + 86400);
   start({"-iconic"});  // no icon to hide in: the window stays
