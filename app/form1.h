@@ -128,7 +128,8 @@ class Form1 : public FormDesign {
   // shown, which is then saved and refreshed unless the caller does that once for a batch.
   bool apply_result(const rv::Ev& ev, bool save_and_refresh = true);
   void prune();
-  // 0 toggle the mark, 1 back up the row, 2 open the row's folder.
+  // 0 toggle the mark, 1 back up the row, 2 open the row's folder; 1 and 2 first take
+  // the folder typed in the field, as the window's own buttons do.
   void row_action(int action, int row);
   void append_history(const std::string& message);
 

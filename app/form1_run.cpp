@@ -204,6 +204,9 @@ void Form1::prune() {
 
 void Form1::row_action(int action, int row) {
   if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  // The folder typed last counts, Enter or not, as for the window's own buttons: the
+  // field shows where the row's backup or folder goes.
+  if (action == 1 || action == 2) set_folder(folder_entry->value());
   if (action == 0) {
     rows[size_t(row)].marked = !rows[size_t(row)].marked;
   } else if (action == 1) {

@@ -7,7 +7,7 @@ tidewell_test(end_children unit
 tidewell_test(children_die unit
   SOURCES app/children_die_test.cpp)
 tidewell_test(form1_commands display
-  SOURCES app/form1_commands_test.cpp ${FORM1_UI_SUPPORT}
+  SOURCES app/form1_commands_test.cpp panel/fake_panel.cpp ${FORM1_UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 120)
 tidewell_test(tray_session display RUNS_PROGRAM

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "engine/text/display.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "panel/fake_panel.h"
 #include "support/build_language.h"
 
 namespace fs = std::filesystem;
@@ -251,6 +253,57 @@ TEST_F(Form1Commands, OpenTheFolderCreatesTheTypedOne) {
   f.open_folder_button_click();
   EXPECT_EQ(f.settings.folder, folder);
   EXPECT_EQ(opened(2), (std::vector<std::string>{folder + "\n", folder + "\n"}));
+}
+
+// A row's own backup and folder, from the list or the tray, go to the folder typed last
+// without Enter, the one the field shows, as the window's own buttons do.
+TEST_F(Form1Commands, ARowsActionsTakeTheTypedFolder) {
+  fake::Panel& panel = fake::Panel::get();
+  ScopedEnv own_data("QEL_VXQBK_CONFIG", data.path());  // the panel's start moved it
+  panel.set(fake::Script()
+                .on("GET /api/backups/?instance=beta",
+                    {fake::json(200, R"([{"id": 10, "instance": "beta", "filename": "beta_24.zip",
+                                          "created_at": "2026-11-24T04:00:00+01:00",
+                                          "file_size": 4096}])")})
+                .on("GET /api/backups/10/download/", {fake::file(4096)}));
+  const struct {
+    const char* name;
+    void (*act)();
+    bool backup;  // else the row's folder is opened
+  } ways[] = {
+      {"the row's Download", [] { on_list_click(1, 1); }, true},
+      {"the tray's Download now", [] { on_tray_command(rv::tray_row_backup + 1); }, true},
+      {"the row's folder", [] { on_list_click(2, 1); }, false},
+      {"the tray's Open its folder", [] { on_tray_command(rv::tray_row_folder + 1); }, false},
+  };
+  size_t opens = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Form1& f = open("base\t" + panel.http() + "\nfolder\t" + backups() + "\n" +
+                        inst_line(5, "acme", true) + inst_line(6, "beta", false),
+                    true);
+    f.token = fake::kToken;
+    const std::string typed = home.file("typed/" + std::to_string(&way - ways));
+    f.folder_entry->value((typed + "/").c_str());
+    way.act();
+    EXPECT_EQ(f.settings.folder, typed);
+    const std::string key = f.rows[1].folder;
+    ASSERT_FALSE(key.empty());
+    if (way.backup) {
+      EXPECT_TRUE(f.running);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (f.running && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+      ASSERT_FALSE(f.running);
+      EXPECT_EQ(rv::file_size(rv::join_path(rv::join_path(typed, key), "beta_24.zip")), 4096);
+      EXPECT_EQ(f.rows[1].state, rv::saved) << f.rows[1].message;
+    } else {
+      const std::vector<std::string> got = opened(++opens);
+      EXPECT_NE(std::find(got.begin(), got.end(), rv::join_path(typed, key) + "\n"), got.end());
+    }
+    EXPECT_FALSE(fs::exists(backups()));  // the folder of before, never made
+    TearDown();
+    form = nullptr;
+  }
 }
 
 TEST_F(Form1Commands, TheFolderChooserStartsInTheFolderAndSetsThePick) {

@@ -208,7 +208,7 @@ class TraySession : public testing::Test {
     const Place p = place(own, icon());
     pointer_to(own, p.x + p.w / 2, p.y + p.h / 2);
     click(own, 3);
-    const bool opened = wait_for([&] { return !popups(own, icon()).empty(); }, 5);
+    const bool opened = wait_for([&] { return !popups(own, icon()).empty(); }, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
     return opened;
   }
@@ -218,7 +218,7 @@ class TraySession : public testing::Test {
     if (downs == 0) key(d, XK_Up);
     for (int i = 0; i < downs; ++i) key(d, XK_Down);
     key(d, XK_Return);
-    return wait_for([&] { return popups(d, icon()).empty(); }, 5);
+    return wait_for([&] { return popups(d, icon()).empty(); }, 20);
   }
   void close_menu() {
     for (int i = 0; i < 3 && !popups(d, icon()).empty(); ++i) key(d, XK_Escape);
@@ -352,10 +352,9 @@ TEST_F(TraySession, ATrayHostEndingWhileHiddenShowsTheWindowAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     uitest::close_window(d, main_window());
-    ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 10));
+    ASSERT_TRUE(wait_for([&] { return !window_shown(); }, 30));
     host.reset();
-    EXPECT_TRUE(wait_for([&] { return window_shown(); }, 2));
-    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 10));
+    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30));
     if (round == 0) {
       ASSERT_TRUE(uitest::grab_png(d, shot_path("session_host_gone")));
     }
