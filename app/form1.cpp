@@ -63,7 +63,7 @@ Form1::~Form1() {
 
 void Form1::form_create() {
   qel::set_ui_fonts();
-  Fl::lock();
+  rv::enable_wake_ups();
   setup();
   // No run has started yet: ssh files left in the data folder belong to a run that
   // ended without its clean-up (a crash, a kill).

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/form1.h"
+#include "platform/wake_pipe.h"
 
 namespace rv {
 namespace {
@@ -21,6 +22,10 @@ Mailbox& mailbox() {
 }
 
 }  // namespace
+
+void enable_wake_ups() {
+  platform::with_nonblocking_pipe_reads([] { Fl::lock(); });
+}
 
 void post_awake(Fl_Awake_Handler handler, void* data) {
   while (Fl::awake(handler, data) != 0) {

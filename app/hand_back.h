@@ -12,6 +12,10 @@
 
 namespace rv {
 
+// On the main thread, before any wake-up: FLTK's cross-thread wake-ups (Fl::lock), with a
+// wake-up pipe whose read never holds the loop up after a nested loop emptied it.
+void enable_wake_ups();
+
 // Posts data to handler on the main thread (FLTK's wake-up queue, first in, first
 // out). When the queue is full the worker waits briefly and posts again, so that no
 // result is lost and each is freed by its handler.

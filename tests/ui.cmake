@@ -14,3 +14,7 @@ tidewell_test(ui_startup display RUNS_PROGRAM
           ${CMAKE_CURRENT_SOURCE_DIR}/ui/hand_back_test.cpp ${UI_SUPPORT}
   LINK tidewell_app
   PROPERTIES TIMEOUT 180)
+# Alone in its executable: it needs the process's first Fl::lock. No display.
+tidewell_test(ui_wake_up unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/wake_up_test.cpp
+  LINK tidewell_app)
