@@ -230,11 +230,11 @@ void on_tray_command(int id) {
     case 2:
       f->row_action(id / 1000, row);
       return;
-    case 50:
-      f->start_run(-1);
+    case 50:  // the window's own commands: the folder typed last counts, as there
+      f->backup_now_button_click();
       return;
     case 51:
-      if (f->live) rv::open_folder(f->settings.folder);
+      f->open_folder_button_click();
       return;
     case 52:
       f->show_from_tray();

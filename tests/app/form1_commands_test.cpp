@@ -255,9 +255,10 @@ TEST_F(Form1Commands, OpenTheFolderCreatesTheTypedOne) {
   EXPECT_EQ(opened(2), (std::vector<std::string>{folder + "\n", folder + "\n"}));
 }
 
-// A row's own backup and folder, from the list or the tray, go to the folder typed last
-// without Enter, the one the field shows, as the window's own buttons do.
-TEST_F(Form1Commands, ARowsActionsTakeTheTypedFolder) {
+// A row's own backup and folder, from the list or the tray, and the tray's own backup and
+// backup folder go to the folder typed last without Enter, the one the field shows, as
+// the window's own buttons do.
+TEST_F(Form1Commands, ARowsActionsAndTheTraysTakeTheTypedFolder) {
   fake::Panel& panel = fake::Panel::get();
   ScopedEnv own_data("QEL_VXQBK_CONFIG", data.path());  // the panel's start moved it
   panel.set(fake::Script()
@@ -266,21 +267,26 @@ TEST_F(Form1Commands, ARowsActionsTakeTheTypedFolder) {
                                           "created_at": "2026-11-24T04:00:00+01:00",
                                           "file_size": 4096}])")})
                 .on("GET /api/backups/10/download/", {fake::file(4096)}));
+  enum What { backup, row_folder, backup_folder };
   const struct {
     const char* name;
     void (*act)();
-    bool backup;  // else the row's folder is opened
+    What what;
   } ways[] = {
-      {"the row's Download", [] { on_list_click(1, 1); }, true},
-      {"the tray's Download now", [] { on_tray_command(rv::tray_row_backup + 1); }, true},
-      {"the row's folder", [] { on_list_click(2, 1); }, false},
-      {"the tray's Open its folder", [] { on_tray_command(rv::tray_row_folder + 1); }, false},
+      {"the row's Download", [] { on_list_click(1, 1); }, backup},
+      {"the tray's Download now", [] { on_tray_command(rv::tray_row_backup + 1); }, backup},
+      {"the tray's Back up now", [] { on_tray_command(rv::tray_backup_now); }, backup},
+      {"the row's folder", [] { on_list_click(2, 1); }, row_folder},
+      {"the tray's Open its folder", [] { on_tray_command(rv::tray_row_folder + 1); }, row_folder},
+      {"the tray's Open the backup folder", [] { on_tray_command(rv::tray_open_backups); },
+       backup_folder},
   };
   size_t opens = 0;
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
+    // Only beta is marked: a backup of all marked rows is beta's alone.
     Form1& f = open("base\t" + panel.http() + "\nfolder\t" + backups() + "\n" +
-                        inst_line(5, "acme", true) + inst_line(6, "beta", false),
+                        inst_line(5, "acme", false) + inst_line(6, "beta", true),
                     true);
     f.token = fake::kToken;
     const std::string typed = home.file("typed/" + std::to_string(&way - ways));
@@ -289,7 +295,7 @@ TEST_F(Form1Commands, ARowsActionsTakeTheTypedFolder) {
     EXPECT_EQ(f.settings.folder, typed);
     const std::string key = f.rows[1].folder;
     ASSERT_FALSE(key.empty());
-    if (way.backup) {
+    if (way.what == backup) {
       EXPECT_TRUE(f.running);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (f.running && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
@@ -297,8 +303,9 @@ TEST_F(Form1Commands, ARowsActionsTakeTheTypedFolder) {
       EXPECT_EQ(rv::file_size(rv::join_path(rv::join_path(typed, key), "beta_24.zip")), 4096);
       EXPECT_EQ(f.rows[1].state, rv::saved) << f.rows[1].message;
     } else {
+      const std::string folder = way.what == row_folder ? rv::join_path(typed, key) : typed;
       const std::vector<std::string> got = opened(++opens);
-      EXPECT_NE(std::find(got.begin(), got.end(), rv::join_path(typed, key) + "\n"), got.end());
+      EXPECT_NE(std::find(got.begin(), got.end(), folder + "\n"), got.end());
     }
     EXPECT_FALSE(fs::exists(backups()));  // the folder of before, never made
     TearDown();
