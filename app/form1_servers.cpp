@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "app/form1.h"
@@ -263,6 +264,8 @@ void Form1::save_server() {
   const char* typed_text = server_password_input->value();
   const bool typed = typed_text && *typed_text;
   std::vector<rv::Server>& servers = settings.servers;
+  // The address the server had before this save, when the save moves it elsewhere.
+  std::optional<rv::Server> moved;
   if (!server_selected()) {
     int32_t greatest = 0;
     for (const rv::Server& s : servers) greatest = std::max(greatest, s.id);
@@ -270,7 +273,9 @@ void Form1::save_server() {
     servers.push_back(read);
     selected_server = static_cast<int32_t>(servers.size()) - 1;
   } else {
-    read.id = servers[size_t(selected_server)].id;
+    const rv::Server before = servers[size_t(selected_server)];
+    if (!rv::same_address(before, read)) moved = before;
+    read.id = before.id;
     servers[size_t(selected_server)] = read;
   }
   if (live) {
@@ -280,6 +285,8 @@ void Form1::save_server() {
     } else if (typed) {
       rv::write_secret(secret, read.password);
     }
+    // The old address's key would refuse a server added there later.
+    if (moved) rv::forget_host_keys(*moved, servers);
   }
   servers[size_t(selected_server)].password.clear();
   rebuild_rows();

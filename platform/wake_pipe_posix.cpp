@@ -32,7 +32,7 @@ void with_nonblocking_pipe_reads(const std::function<void()>& opens_pipes) {
     struct stat st;
     if (before.count(fd) || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
     const int flags = ::fcntl(fd, F_GETFL);
-    // The writing end keeps blocking: a wake-up is never dropped for a full pipe.
+    // Only the reading end: FLTK opens the writing end non-blocking itself.
     if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
 }

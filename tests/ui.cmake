@@ -18,3 +18,7 @@ tidewell_test(ui_startup display RUNS_PROGRAM
 tidewell_test(ui_wake_up unit
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/wake_up_test.cpp
   LINK tidewell_app)
+# A worker's end, as the quit waits for it. No display.
+tidewell_test(ui_worker_end unit
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/worker_end_test.cpp
+  LINK tidewell_app)

@@ -70,6 +70,10 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   // The command line goes before the user's ssh configuration: a "RequestTTY" there
   // would start the remote tools' pager and change the dump's line ends.
   args.push_back("-T");
+  // Nor may it share a connection: a master the user opened would skip the login and
+  // the host key check, and one this ssh became would outlive the program.
+  add_option(args, "ControlMaster=no");
+  add_option(args, "ControlPath=none");
   if (server.use_password) {
     add_option(args, "PreferredAuthentications=password,keyboard-interactive");
     add_option(args, "PubkeyAuthentication=no");

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "platform/write_fault.h"
 #include "support/build_language.h"
+#include "support/free_port.h"
 #include "support/processes.h"
 #include "support/remembered_state.h"
 
@@ -665,6 +666,27 @@ TEST_F(Form1Test, WorkerResultsAreAppliedInTheOrderPosted) {
   ASSERT_EQ(f.history.size(), 5u);
   EXPECT_EQ(f.history[1], "✗ crm-ventas: 0");
   EXPECT_EQ(f.history[3], "✗ crm-ventas: 2");
+}
+
+// A quit waits for the run's thread up to a bound; the thread marks its end as its last
+// step, so a quit after the run has ended never waits for the bound.
+TEST_F(Form1Test, TheRunsThreadMarksItsEndAsTheRunEnds) {
+  TempFolder backups{"backups"};
+  // A server at a port where nobody answers: its dump fails at once.
+  Form1& f = open("folder\t" + backups.path() + "\n" +
+                      server_line(1, "oficina", "127.0.0.1", free_port()) +
+                      inst_line(-5, "ventas", true, 1),
+                  true);
+  f.start_run(-1);
+  ASSERT_TRUE(f.running);
+  ASSERT_NE(f.run_end, nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (f.running && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+  ASSERT_FALSE(f.running);
+  EXPECT_EQ(f.rows[0].state, rv::failed);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(f.run_end->wait(30));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
 }
 
 TEST_F(Form1Test, RowActions) {

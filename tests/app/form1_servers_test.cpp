@@ -601,7 +601,8 @@ const std::string kKeyB =
 TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) {
   const std::string tsv = server_line(1, "a", "127.0.0.1", 2222) +
                           server_line(2, "b", "127.0.0.1") + server_line(3, "c", "127.0.0.1") +
-                          server_line(4, "d", "::1", 2200) + server_line(5, "e", "LocalHost");
+                          server_line(4, "d", "::1", 2200) + server_line(5, "e", "LocalHost") +
+                          server_line(6, "f", "localhost");
   Form1& f = open_dialog(tsv, true);
   struct Line {
     std::string text;
@@ -615,8 +616,9 @@ TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) 
       {"127.0.0.2 " + kKeyB, ""},
       // "[::1]:2200", hashed as HashKnownHosts writes it.
       {"|1|n74c1jw8vUY239f9mc1ZdvzDJgw=|6mmDNNHEUdiQdOLAr1PyPyXo9Bk= " + kKeyB, "d"},
-      // The host as ssh writes it, lowercased, and hashed.
-      {"|1|kNMVxdv7Q5q4Ge1PB06sNnJGo7s=|+4RTqnSXfwu/7uBxWwiX8RrXf+Y= " + kKeyA, "e"},
+      // The host as ssh writes it, lowercased, and hashed; needed while either of the two
+      // spellings of it stays.
+      {"|1|kNMVxdv7Q5q4Ge1PB06sNnJGo7s=|+4RTqnSXfwu/7uBxWwiX8RrXf+Y= " + kKeyA, "f"},
       // A revocation is the user's word on a key, not a record of first contact.
       {"@revoked 127.0.0.1 " + kKeyB, ""},
   };
@@ -632,7 +634,7 @@ TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) 
   write_text(data.file("known_hosts.old"), "the user's backup\n");
 
   std::set<std::string> removed;
-  for (const std::string name : {"a", "b", "c", "d", "e"}) {
+  for (const std::string name : {"a", "b", "c", "d", "e", "f"}) {
     SCOPED_TRACE(name);
     const auto at = std::find_if(f.settings.servers.begin(), f.settings.servers.end(),
                                  [&](const rv::Server& s) { return s.name == name; });
@@ -655,6 +657,49 @@ TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) 
     if (name.find("known_hosts") != std::string::npos) {
       EXPECT_TRUE(name == "known_hosts" || name == "known_hosts.old") << name;
     }
+  }
+}
+
+// A saved edit that moves a server to another host or port forgets the old address's
+// keys, as a removal would: a server added there later is not refused as changed.
+TEST_F(ServersDialog, MovingAServerForgetsTheOldAddressesKeysUnlessAnotherStaysThere) {
+  const std::string port = nowhere_port;
+  const std::string old_line = "[127.0.0.1]:" + port + " " + kKeyA + "\n";
+  const std::string other_line = "[localhost]:" + port + " " + kKeyB + "\n";
+  struct Case {
+    std::string what;
+    std::string staying;  // a second server's settings line, or ""
+    std::string host, port;
+    bool forgotten;
+  };
+  const Case cases[] = {
+      {"to another host", "", "localhost", port, true},
+      {"to another port", "", "127.0.0.1", "1", true},
+      {"renamed only", "", "127.0.0.1", port, false},
+      {"with another server staying there", server_line(2, "b", "127.0.0.1", std::stoi(port)),
+       "localhost", port, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", std::stoi(port)) + c.staying, true);
+    const std::string known_hosts = data.file("known_hosts");
+    ASSERT_TRUE(write_text(known_hosts, old_line + other_line, 0640));
+    click_line(f, 1);
+    Fields v;
+    v.name = "moved";
+    v.host = c.host;
+    v.port = c.port;
+    type(f, v);
+    press_save(f);
+    EXPECT_EQ(status(f), saved_text("moved"));
+    EXPECT_EQ(f.settings.servers[0].host, c.host);
+    EXPECT_EQ(read_text(known_hosts), (c.forgotten ? "" : old_line) + other_line);
+    struct stat st;
+    ASSERT_EQ(::stat(known_hosts.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    delete form;
+    form = nullptr;
+    main_form = nullptr;
   }
 }
 

@@ -26,6 +26,11 @@ TEST(KnownHosts, TheNamesSshRecordsAHostUnder) {
   EXPECT_EQ(rv::known_host_names(server_at("Db.Example.TEST", 22)),
             (std::vector<std::string>{"[db.example.test]:22", "db.example.test"}));
   EXPECT_EQ(rv::known_host_names(server_at("::1", 2222)), std::vector<std::string>{"[::1]:2222"});
+  // Without a configuration of its own, ssh resolves a host to itself, lowercased.
+  EXPECT_EQ(rv::recorded_host_names(server_at("Db.Example.TEST", 2222)),
+            std::vector<std::string>{"[db.example.test]:2222"});
+  // ssh refuses to resolve such a host: the typed names stand.
+  EXPECT_EQ(rv::recorded_host_names(server_at("-H", 22)), (std::vector<std::string>{"[-h]:22", "-h"}));
 }
 
 TEST(KnownHosts, ForgettingTouchesOnlyTheHostsLines) {
@@ -43,6 +48,12 @@ TEST(KnownHosts, ForgettingTouchesOnlyTheHostsLines) {
       {"CRLF lines", server_at("127.0.0.1", 2222),
        "[127.0.0.1]:2222 " + kKey + "\r\n127.0.0.2 " + kKey + "\r\n", "127.0.0.2 " + kKey + "\r\n"},
       {"no line of the host", server_at("127.0.0.1", 22), other, other},
+      // ssh writes plain names; a pattern matching the host is a person's.
+      {"pattern lines", server_at("127.0.0.1", 22),
+       "127.0.0.* " + kKey + "\n!127.0.0.2,127.0.0.1 " + kKey + "\n127.0.0.? " + kKey + "\n",
+       "127.0.0.* " + kKey + "\n!127.0.0.2,127.0.0.1 " + kKey + "\n127.0.0.? " + kKey + "\n"},
+      {"a line naming several hosts", server_at("127.0.0.1", 22),
+       "127.0.0.3,127.0.0.1 " + kKey + "\n" + other, other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

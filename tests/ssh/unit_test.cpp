@@ -27,7 +27,8 @@ namespace {
 std::vector<std::string> fixed_options(const std::string& data) {
   return {"-o", "ConnectTimeout=15", "-o", "ServerAliveInterval=30", "-o",
           "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=accept-new", "-o",
-          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR", "-T"};
+          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR", "-T",
+          "-o", "ControlMaster=no", "-o", "ControlPath=none"};
 }
 
 rv::Server key_server() {
