@@ -1,67 +1,268 @@
 // The person's own ssh configuration, read by the program's ssh: the built executable's
 // live SSH mode run as a local user of its own, since ssh finds ~/.ssh/config in the
 // home folder of the user's passwd entry, not in HOME.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
+#include <thread>
+#include <utility>
 
+#include "engine/ssh/known_hosts.h"
 #include "engine/store/files.h"
 #include "engine/text/text.h"
+#include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
 #include "ui/child.h"
 
 using namespace sshtest;
 
+namespace {
+
+using Vars = std::vector<std::pair<std::string, std::string>>;
+
+// The live processes whose real user is `uid`, as /proc shows them; not zombies, which
+// hold nothing and wait for whoever adopted them to reap them.
+std::vector<long> processes_of(uid_t uid) {
+  std::vector<long> pids;
+  const std::string want = "\nUid:\t" + std::to_string(uid) + "\t";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string status = read_text(entry.path().string() + "/status");
+    if (status.find(want) != std::string::npos && status.find("\nState:\tZ") == std::string::npos)
+      pids.push_back(std::stol(name));
+  }
+  return pids;
+}
+
+// The rig's client user for one case: its ~/.ssh/config holds `config`, ~/.ssh/rig_key a
+// copy of the rig's key, and a folder of its own holds the data folder and the backup
+// folder. All of it goes at the end, whether the case passed or not, and with it every
+// process of the user (a master ssh left running).
+class ClientUser {
+ public:
+  ClientUser(const rig::Rig& rig, const std::string& config)
+      : rig_(rig), user_(rig.client_user), ssh_dir_("/home/" + user_ + "/.ssh") {
+    const passwd* pw = ::getpwnam(user_.c_str());
+    if (!pw) {
+      error_ = "no user " + user_;
+      return;
+    }
+    uid_ = pw->pw_uid;
+    gid_ = pw->pw_gid;
+    if (!write_text(ssh_dir_ + "/config", config, 0600) ||
+        !write_text(key(), read_text(rig.key_file), 0600) || !rv::create_folders(data()) ||
+        !rv::create_folders(work_.path() + "/out") ||
+        run_child({"chown", "-R", user_ + ":" + user_, ssh_dir_, work_.path()}) != 0) {
+      error_ = "cannot set up " + ssh_dir_ + " and " + work_.path();
+      return;
+    }
+    // A stand-in of the executable's own name (which gives its build's language) that
+    // starts it as the client user.
+    const std::string exe = uitest::executable(spanish() ? "es" : "en");
+    as_user_ = work_.path() + "/" + rv::base_name(exe);
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string& word : setpriv()) script += " " + word;
+    if (!write_text(as_user_, script + " '" + exe + "'\n", 0755))
+      error_ = "cannot write " + as_user_;
+  }
+
+  ~ClientUser() {
+    for (int round = 0; uid_ != 0 && round < 100; ++round) {
+      const std::vector<long> left = processes_of(uid_);
+      if (left.empty()) break;
+      for (long pid : left) ::kill(static_cast<pid_t>(pid), SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const std::string& name : list_folder(ssh_dir_))
+      if (name != "authorized_keys") ::unlink((ssh_dir_ + "/" + name).c_str());
+  }
+
+  ClientUser(const ClientUser&) = delete;
+  ClientUser& operator=(const ClientUser&) = delete;
+
+  // What failed in setting the user up; "" when nothing did.
+  const std::string& error() const { return error_; }
+  uid_t uid() const { return uid_; }
+  const std::string& ssh_dir() const { return ssh_dir_; }
+  std::string key() const { return ssh_dir_ + "/rig_key"; }
+  std::string data() const { return work_.path() + "/data"; }
+  std::string out() const { return work_.path() + "/out"; }
+
+  // The executable's live SSH mode as the user against user@host:port of the rig, for
+  // the database tienda, with the variables given.
+  uitest::Outcome live(const std::string& host, const Vars& vars) const {
+    std::vector<std::string> env = uitest::child_env(work_.path(), "");
+    uitest::set_var(env, "QEL_VXQBK_CONFIG", data());
+    uitest::set_var(env, "QEL_VXQBK_OUT", out());
+    uitest::set_var(env, "QEL_VXQBK_INSTANCE", "tienda");
+    uitest::set_var(env, "QEL_VXQBK_SSH", rig_.user + "@" + host + ":" + std::to_string(rig_.port));
+    for (const auto& [name, value] : vars) uitest::set_var(env, name, value);
+    // A listing and a dump take seconds; the bound only ends a run that hangs.
+    return uitest::run(as_user_, env, 120);
+  }
+
+  // A program run as the user; its exit code, its output in `out`.
+  int run(std::vector<std::string> argv, std::string* out = nullptr) const {
+    const std::vector<std::string> prefix = setpriv();
+    argv.insert(argv.begin(), prefix.begin(), prefix.end());
+    return run_child(argv, out);
+  }
+
+  // rv::forget_host_keys in a child of the test that is the user, so that the ssh it
+  // asks reads the user's configuration; false when it failed or could not run.
+  bool forget(const rv::Server& gone, const std::vector<rv::Server>& staying) const {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) ::_exit(2);
+      ::setenv("QEL_VXQBK_CONFIG", data().c_str(), 1);
+      ::_exit(rv::forget_host_keys(gone, staying) ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  // The command line that runs what follows it as the user.
+  std::vector<std::string> setpriv() const {
+    return {"setpriv", "--reuid=" + user_, "--regid=" + user_, "--init-groups", "--"};
+  }
+
+  const rig::Rig& rig_;
+  std::string user_, ssh_dir_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  TempFolder work_{"client"};
+  std::string as_user_, error_;
+};
+
+const char kListing[] =
+    "bases: dbname=tienda\\(\\d+\\) it's\\(\\d+\\) mi base\\(\\d+\\) tienda\\(\\d+\\) "
+    "x/y:z\\(\\d+\\)\n";
+
+}  // namespace
+
 // "RequestTTY force" would start psql's pager on the terminal (a listing without end)
 // and change the dump's line ends; the program's ssh asks for none, and the rest of the
 // configuration (here the key to log in with) still applies.
 TEST(UserSshConfig, AForcedTerminalIsNeverAsked) {
   NEED_RIG();
-  const std::string user = rig.client_user;
-  const std::string ssh_dir = "/home/" + user + "/.ssh";
-  struct Forget {
-    std::string dir;
-    ~Forget() {
-      ::unlink((dir + "/config").c_str());
-      ::unlink((dir + "/rig_key").c_str());
-    }
-  } forget{ssh_dir};
-  ASSERT_TRUE(write_text(ssh_dir + "/config",
-                         "Host *\n    RequestTTY force\n    IdentityFile ~/.ssh/rig_key\n", 0600));
-  ASSERT_TRUE(write_text(ssh_dir + "/rig_key", read_text(rig.key_file), 0600));
-  TempFolder work("client");
-  ASSERT_TRUE(rv::create_folders(work.path() + "/data"));
-  ASSERT_TRUE(rv::create_folders(work.path() + "/out"));
-  ASSERT_EQ(run_child({"chown", "-R", user + ":" + user, ssh_dir, work.path()}), 0);
-
-  // A stand-in of the executable's own name (which gives its build's language) that
-  // starts it as the client user.
-  const std::string exe = uitest::executable(spanish() ? "es" : "en");
-  const std::string as_user = work.path() + "/" + rv::base_name(exe);
-  ASSERT_TRUE(write_text(as_user,
-                         "#!/bin/sh\nexec setpriv --reuid=" + user + " --regid=" + user +
-                             " --init-groups -- '" + exe + "'\n",
-                         0755));
-  std::vector<std::string> env = uitest::child_env(work.path(), "");
-  uitest::set_var(env, "QEL_VXQBK_CONFIG", work.path() + "/data");
-  uitest::set_var(env, "QEL_VXQBK_OUT", work.path() + "/out");
-  uitest::set_var(env, "QEL_VXQBK_INSTANCE", "tienda");
-  uitest::set_var(env, "QEL_VXQBK_SSH", rig.user + "@127.0.0.1:" + std::to_string(rig.port));
-
-  // A listing and a dump take seconds; the bound only ends a run that hangs.
-  const uitest::Outcome o = uitest::run(as_user, env, 120);
+  ClientUser client(rig, "Host *\n    RequestTTY force\n    IdentityFile ~/.ssh/rig_key\n");
+  ASSERT_EQ(client.error(), "");
+  const uitest::Outcome o = client.live("127.0.0.1", {});
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      o.out, m,
-      std::regex("bases: dbname=tienda\\(\\d+\\) it's\\(\\d+\\) mi base\\(\\d+\\) "
-                 "tienda\\(\\d+\\) x/y:z\\(\\d+\\)\nvolcada: (.*\\.dump) \\(\\d+\\)\n"
-                 "live ssh ok=1 errores=0\n")))
+  ASSERT_TRUE(
+      std::regex_match(o.out, m,
+                       std::regex(std::string(kListing) + "volcada: (.*\\.dump) \\(\\d+\\)\n"
+                                                          "live ssh ok=1 errores=0\n")))
       << o.out;
-  EXPECT_TRUE(rv::starts_with(m[1].str(), work.path() + "/out/prueba 127.0.0.1/tienda/tienda_"))
+  EXPECT_TRUE(rv::starts_with(m[1].str(), client.out() + "/prueba 127.0.0.1/tienda/tienda_"))
       << m[1];
   EXPECT_TRUE(restorable(m[1].str(), "tienda"));
-  EXPECT_EQ(ssh_temp_files(work.path() + "/data"), std::vector<std::string>{});
+  EXPECT_EQ(ssh_temp_files(client.data()), std::vector<std::string>{});
+}
+
+// Connection sharing in the user's configuration: the program's ssh neither becomes a
+// master that outlives the program nor rides on one the user opened, which would skip
+// the login (a wrong password would pass).
+TEST(UserSshConfig, NoConnectionIsShared) {
+  NEED_RIG();
+  const std::string sharing =
+      "Host *\n    ControlMaster auto\n    ControlPath ~/.ssh/cm-%r@%h:%p\n"
+      "    ControlPersist 120\n    IdentityFile ~/.ssh/rig_key\n";
+  {
+    ClientUser client(rig, sharing);
+    ASSERT_EQ(client.error(), "");
+    const uitest::Outcome o = client.live("127.0.0.1", {{"QEL_VXQBK_SSH_KEY", client.key()}});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(processes_of(client.uid()), std::vector<long>{});
+    EXPECT_EQ(list_folder(client.ssh_dir()),
+              (std::vector<std::string>{"authorized_keys", "config", "rig_key"}));
+  }
+  {
+    ClientUser client(rig, sharing);
+    ASSERT_EQ(client.error(), "");
+    const std::string port = std::to_string(rig.port);
+    const std::string destination = rig.user + "@127.0.0.1";
+    std::string out;
+    ASSERT_EQ(client.run({"ssh", "-fN", "-o", "StrictHostKeyChecking=no", "-o",
+                          "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR", "-p", port, "-i",
+                          client.key(), destination},
+                         &out),
+              0)
+        << out;
+    const std::string socket = client.ssh_dir() + "/cm-" + destination + ":" + port;
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(client.run({"ssh", "-O", "check", "-p", port, destination}, &out), 0) << out;
+
+    const uitest::Outcome o =
+        client.live("127.0.0.1", {{"QEL_VXQBK_SSH_PASS", rig.password + "x"}});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "error al listar: prueba 127.0.0.1: " + rv::texts().ssh_err_password + "\n");
+  }
+}
+
+// A host that the user's configuration names otherwise: ssh records its key under the
+// name it resolves to (the HostName, or the HostKeyAlias), and removing the server
+// takes that line out, unless a server staying has its key under the same name.
+TEST(UserSshConfig, RemovingAServerForgetsTheKeyUnderTheNameSshRecorded) {
+  NEED_RIG();
+  const std::string port = std::to_string(rig.port);
+  rv::Server gone;
+  gone.host = "somealias";
+  gone.port = rig.port;
+  gone.user = rig.user;
+  rv::Server at_address = gone;
+  at_address.host = "127.0.0.1";
+  struct Case {
+    std::string what, config, recorded;
+    std::vector<rv::Server> staying;
+    bool forgotten;
+  };
+  const std::string host_name = "Host somealias\n    HostName 127.0.0.1\n";
+  const Case cases[] = {
+      {"HostName", host_name, "[127.0.0.1]:" + port, {}, true},
+      {"HostKeyAlias", host_name + "    HostKeyAlias rigalias\n", "rigalias", {}, true},
+      {"the address's server stays", host_name, "[127.0.0.1]:" + port, {at_address}, false},
+  };
+  // The rig's host key, as known_hosts holds it: "type base64".
+  const std::vector<std::string> host_key =
+      rv::split(read_text(rig.scratch + "/host_key.pub"), ' ');
+  ASSERT_GE(host_key.size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClientUser client(rig, c.config);
+    ASSERT_EQ(client.error(), "");
+    gone.key_file = client.key();
+    const uitest::Outcome o = client.live("somealias", {{"QEL_VXQBK_SSH_KEY", client.key()}});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_TRUE(std::regex_search(o.out, std::regex(std::string("^") + kListing))) << o.out;
+
+    // ssh may hash the names (HashKnownHosts): ssh-keygen finds them either way.
+    const std::string known_hosts = client.data() + "/known_hosts";
+    const std::vector<std::string> find = {"ssh-keygen", "-F", c.recorded, "-f", known_hosts};
+    std::string found;
+    ASSERT_EQ(run_child(find, &found), 0) << read_text(known_hosts);
+    EXPECT_NE(found.find(host_key[0] + " " + host_key[1]), std::string::npos) << found;
+    const std::string before = read_text(known_hosts);
+
+    EXPECT_TRUE(client.forget(gone, c.staying));
+    if (c.forgotten)
+      EXPECT_NE(run_child(find, &found), 0) << found;
+    else
+      EXPECT_EQ(read_text(known_hosts), before);
+  }
 }
