@@ -21,6 +21,7 @@
 #include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
+#include "support/processes.h"
 #include "ui/child.h"
 
 using namespace sshtest;
@@ -28,21 +29,6 @@ using namespace sshtest;
 namespace {
 
 using Vars = std::vector<std::pair<std::string, std::string>>;
-
-// The live processes whose real user is `uid`, as /proc shows them; not zombies, which
-// hold nothing and wait for whoever adopted them to reap them.
-std::vector<long> processes_of(uid_t uid) {
-  std::vector<long> pids;
-  const std::string want = "\nUid:\t" + std::to_string(uid) + "\t";
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string status = read_text(entry.path().string() + "/status");
-    if (status.find(want) != std::string::npos && status.find("\nState:\tZ") == std::string::npos)
-      pids.push_back(std::stol(name));
-  }
-  return pids;
-}
 
 // The rig's client user for one case: its ~/.ssh/config holds `config`, ~/.ssh/rig_key a
 // copy of the rig's key, and a folder of its own holds the data folder and the backup

@@ -1,4 +1,4 @@
-// The processes a test started, as /proc shows them.
+// Processes as /proc shows them: the children a test started, or a user's.
 #pragma once
 
 #include <filesystem>
@@ -29,4 +29,19 @@ inline std::vector<ChildProcess> children_of(long parent) {
     out.push_back({std::stol(entry.path().filename().string()), fields[0], name});
   }
   return out;
+}
+
+// The live processes whose real user is `uid`, as /proc shows them; not zombies, which
+// hold nothing and wait for whoever adopted them to reap them.
+inline std::vector<long> processes_of(unsigned uid) {
+  std::vector<long> pids;
+  const std::string want = "\nUid:\t" + std::to_string(uid) + "\t";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string status = read_text(entry.path().string() + "/status");
+    if (status.find(want) != std::string::npos && status.find("\nState:\tZ") == std::string::npos)
+      pids.push_back(std::stol(name));
+  }
+  return pids;
 }
