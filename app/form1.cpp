@@ -57,6 +57,7 @@ Form1::Form1(const std::vector<Mode>& modes) {
 
 Form1::~Form1() {
   Fl::remove_idle(apply_incoming, this);
+  Fl::remove_timeout(poll_key_cleanups, this);
   // The dialog is a window of its own, not one of this window's children.
   delete servers_window;
 }

@@ -16,6 +16,7 @@
 
 #include "engine/records.h"
 #include "engine/store/downloaded.h"
+#include "app/ssh_claims.h"
 #include "engine/store/settings.h"
 #include "forms/form_design.h"
 
@@ -218,6 +219,29 @@ class Form1 : public FormDesign {
   void set_server_status(const std::string& text, int tone);
   // selected_server names one of the servers.
   bool server_selected() const;
+
+  // --- host keys of removed and moved servers (form1_host_keys.cpp) -----------------
+  // The claims of the workers that may run ssh (listings, tests, runs).
+  rv::SshClaims ssh_claims;
+  // An address whose keys are to be forgotten once the claims on it that were held when
+  // it was left have ended.
+  struct KeyCleanup {
+    rv::Server gone;
+    std::vector<rv::SshClaimSeen> awaited;
+  };
+  std::deque<KeyCleanup> key_cleanups;  // waiting, in the order asked
+  bool forgetting = false;  // a clean-up runs on its worker thread
+  // Forgets the keys of an address no server uses any more (a removal, a move), on a
+  // worker thread and once no ssh to it is still under way; the window never waits.
+  void forget_keys_later(const rv::Server& gone);
+  // Starts the first waiting clean-up when no other runs and its claims have ended;
+  // polls again while some wait.
+  void start_key_cleanup();
+  // The host_keys branch of apply_result: a failed clean-up is said in the dialog's
+  // status line and the window's.
+  void apply_key_cleanup(const rv::Ev& ev);
+  // The timeout that has start_key_cleanup look again; data: the Form1.
+  static void poll_key_cleanups(void* form);
 
  private:
   // The environment variables that turn the executable into ssh's askpass program or

@@ -36,11 +36,13 @@ void connect_worker(std::string base, std::string token) {
   post_listing(rv::listing, 0, [&] { return rv::list_instances(base, token); });
 }
 
-void fetch_server_worker(rv::Server server, int kind) {
+void fetch_server_worker(rv::Server server, int kind, rv::SshClaim claim) {
   post_listing(kind, server.id, [&] {
     if (server.use_password && server.password.empty())
       server.password = rv::read_secret(rv::server_secret_name(server.id));
-    return rv::list_databases(server, kind);
+    rv::Ev listed = rv::list_databases(server, kind);
+    claim.reset();  // ssh has ended
+    return listed;
   });
 }
 
@@ -98,7 +100,8 @@ bool Form1::validate_panel() {
 }
 
 void Form1::fetch_server(rv::Server server, int kind) {
-  std::thread(fetch_server_worker, std::move(server), kind).detach();
+  rv::SshClaim claim = ssh_claims.claim({server});
+  std::thread(fetch_server_worker, std::move(server), kind, std::move(claim)).detach();
 }
 
 void Form1::apply_listing(const rv::Ev& ev) {

@@ -22,10 +22,11 @@ namespace {
 void post_run_event(const rv::Ev& ev) { rv::post_event(new rv::Ev(ev)); }
 
 void start_run_worker(rv::Runner runner, std::shared_ptr<std::atomic<bool>> cancel,
-                      std::shared_ptr<rv::WorkerEnd> end) {
+                      std::shared_ptr<rv::WorkerEnd> end, rv::SshClaim claim) {
   for (rv::Server& server : runner.servers)
     if (server.use_password) server.password = rv::read_secret(rv::server_secret_name(server.id));
   runner.run(post_run_event, *cancel);
+  claim.reset();
   end->mark();
 }
 
@@ -94,7 +95,17 @@ void Form1::start_run(int row) {
   refresh();
   if (!live) return;
   run_end = std::make_shared<rv::WorkerEnd>();
-  std::thread(start_run_worker, std::move(runner), cancel, run_end).detach();
+  // The run may reach every server one of its jobs lies on, until it ends.
+  std::vector<rv::Server> reached;
+  for (const rv::Server& s : runner.servers) {
+    for (const rv::Job& job : runner.jobs) {
+      if (job.server_id != s.id) continue;
+      reached.push_back(s);
+      break;
+    }
+  }
+  rv::SshClaim claim = ssh_claims.claim(std::move(reached));
+  std::thread(start_run_worker, std::move(runner), cancel, run_end, std::move(claim)).detach();
 }
 
 bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {
@@ -178,6 +189,10 @@ bool Form1::apply_result(const rv::Ev& ev, bool save_and_refresh) {
     case rv::test:
       // The servers dialog's connection test; it changes nothing saved.
       apply_test(ev);
+      changed = false;
+      break;
+    case rv::host_keys:
+      apply_key_cleanup(ev);
       changed = false;
       break;
     default:

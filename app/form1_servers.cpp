@@ -285,9 +285,9 @@ void Form1::save_server() {
     } else if (typed) {
       rv::write_secret(secret, read.password);
     }
-    // The old address's key would refuse a server added there later.
-    if (moved) rv::forget_host_keys(*moved, servers);
   }
+  // The old address's key would refuse a server added there later.
+  if (moved) forget_keys_later(*moved);
   servers[size_t(selected_server)].password.clear();
   rebuild_rows();
   save_settings();
@@ -345,11 +345,9 @@ void Form1::remove_server() {
       return;
   }
   settings.servers.erase(settings.servers.begin() + selected_server);
-  if (live) {
-    rv::delete_secret(rv::server_secret_name(gone.id));
-    // A reinstalled server is removed and added again: its old key must not refuse it.
-    rv::forget_host_keys(gone, settings.servers);
-  }
+  if (live) rv::delete_secret(rv::server_secret_name(gone.id));
+  // A reinstalled server is removed and added again: its old key must not refuse it.
+  forget_keys_later(gone);
   rebuild_rows();
   save_settings();
   fill_server_list();

@@ -27,6 +27,7 @@ enum EvKind : int32_t {
   finished = 4,
   listing = 5,
   test = 6,
+  host_keys = 7,  // a removed server's host keys were forgotten; text: what failed
 };
 
 struct Row {

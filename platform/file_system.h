@@ -58,6 +58,9 @@ std::string exe_path();
 // file left, when any step fails.
 bool replace_file(const std::string& path, const std::string& data, bool owner_only);
 
+// The system's words for why this thread's last failed file call failed.
+std::string last_failure();
+
 // Appends `data` to the file at `path`, created with mode 0600 (whatever the umask) when
 // it is missing. Never through a link: a link at the path is removed and the file made
 // anew. A write cut short is taken back, so the file keeps exactly what it had. False

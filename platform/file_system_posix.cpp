@@ -146,6 +146,8 @@ bool replace_file(const std::string& path, const std::string& data, bool owner_o
                             write_limit());
 }
 
+std::string last_failure() { return std::strerror(errno); }
+
 bool append_file(const std::string& path, const std::string& data) {
   bool created = false;
   posix_io::Fd fd = open_for_append(path, created);

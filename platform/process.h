@@ -31,6 +31,9 @@ struct Child {
   size_t capture_limit = 0;
   // Standard error captured on its own: its limit instead, when not 0.
   size_t err_limit = 0;
+  // Seconds the child may take, from its start to its end; 0: no limit. A child still
+  // running then is killed and the result says so.
+  double time_limit = 0;
 };
 
 // An output file is created anew: whatever stands at the path is removed first (a link
@@ -47,13 +50,14 @@ struct ChildResult {
   bool over_limit = false;      // a captured stream passed its limit (or memory ran
                                 // out holding it); the child was killed
   bool err_over_limit = false;  // it was standard error, captured on its own
+  bool timed_out = false;       // it ran past its time limit; the child was killed
   std::string out;              // standard output, when captured (with standard error
                                 // too for Output::with_stdout)
   std::string err;              // standard error, when captured on its own
 };
 
 // Starts the child, feeds its input, collects its captured output and waits for its
-// end, without a time limit. The child gets exactly its three standard streams and no
+// end, within the child's time limit when it has one. The child gets exactly its three standard streams and no
 // other descriptor of this program, so a child started on another thread at the same
 // time never holds this one's pipes open.
 ChildResult run_child(const Child& child);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/posix_io.h"
 #include "platform/spawn_posix.h"
@@ -61,10 +64,27 @@ struct Capture {
   bool over = false;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline for poll: -1 for none, never below 0.
+int poll_wait(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 60000));
+}
+
+bool past(const std::optional<Clock::time_point>& deadline) {
+  return deadline && Clock::now() >= *deadline;
+}
+
+enum class Exchanged { done, over_limit, timed_out };
+
 // Feeds the input and drains the captured streams together, so a child that writes
-// much before it has read all its input never stalls against this program. False when
-// a stream passed its limit (that stream's `over` says which).
-bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2]) {
+// much before it has read all its input never stalls against this program. Stops early
+// when a stream passes its limit (that stream's `over` says which) or the deadline
+// passes.
+Exchanged exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2],
+                   const std::optional<Clock::time_point>& deadline) {
   size_t written = 0;
   if (input_fd) ::fcntl(input_fd.get(), F_SETFL, ::fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
   char block[65536];
@@ -74,10 +94,12 @@ bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2]) {
     if (input_fd) fds[count++] = {input_fd.get(), POLLOUT, 0};
     for (Capture& c : captures)
       if (c.fd) fds[count++] = {c.fd.get(), POLLIN, 0};
-    if (count == 0) return true;
-    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    if (count == 0) return Exchanged::done;
+    if (past(deadline)) return Exchanged::timed_out;
+    const int ready = ::poll(fds, static_cast<nfds_t>(count), poll_wait(deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      return true;  // nothing more can be exchanged; the child's end still comes
+      return Exchanged::done;  // nothing more can be exchanged; the child's end still comes
     }
     for (int i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
@@ -100,7 +122,7 @@ bool exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2]) {
         if (c.limit != 0 && c.text->size() > c.limit) {
           c.text->resize(c.limit);
           c.over = true;
-          return false;
+          return Exchanged::over_limit;
         }
       }
     }
@@ -134,6 +156,21 @@ long start_registered(const ChildSpec& spec) {
     ++c.unreaped;
   }
   return pid;
+}
+
+// Waits for the child's end without reaping it; false when the deadline came first.
+bool ended_by(long pid, const std::optional<Clock::time_point>& deadline) {
+  for (;;) {
+    siginfo_t info{};
+    const int options = WEXITED | WNOWAIT | (deadline ? WNOHANG : 0);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) < 0) {
+      if (errno == EINTR) continue;
+      return true;  // nothing to wait for: reaping tells the rest
+    }
+    if (!deadline || info.si_pid != 0) return true;
+    if (past(deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 int reap_registered(long pid) {
@@ -342,14 +379,17 @@ ChildResult run_child(const Child& child) {
   if (pid < 0) return result;
   result.started = true;
 
-  bool within_limit = true;
+  std::optional<Clock::time_point> deadline;
+  if (child.time_limit > 0)
+    deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(child.time_limit * 1000));
+  Exchanged exchanged = Exchanged::done;
   try {
-    within_limit = exchange(in_write, child.input, captures);
+    exchanged = exchange(in_write, child.input, captures, deadline);
   } catch (const std::bad_alloc&) {
     // No room for what it writes: as past the limit, and the child is still reaped.
-    within_limit = false;
+    exchanged = Exchanged::over_limit;
   }
-  if (!within_limit) {
+  if (exchanged == Exchanged::over_limit) {
     result.over_limit = true;
     result.err_over_limit = captures[1].over;
     ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -357,6 +397,10 @@ ChildResult run_child(const Child& child) {
   in_write.reset();
   captures[0].fd.reset();
   captures[1].fd.reset();
+  if (exchanged == Exchanged::timed_out || !ended_by(pid, deadline)) {
+    result.timed_out = true;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
   result.exit_code = reap_registered(pid);
   return result;
 }

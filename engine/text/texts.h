@@ -192,6 +192,9 @@ struct Texts {
   std::string servers_connected;      // {0}: databases, {1}: the first names
   std::string servers_remove_ask;     // {0}: server name
   std::string servers_no, servers_yes;
+  std::string keys_not_forgotten;     // {0}: known_hosts, {1}: why
+  std::string keys_keygen_missing;    // why: ssh-keygen could not be started
+  std::string keys_keygen_silent;     // why: ssh-keygen did not answer in time
 
   // --- diagnostic modes --------------------------------------------------------
   std::string mode_no_display;  // {0}: the mode's variable; a window mode without X

@@ -155,6 +155,14 @@ class ServersDialog : public Form1Test {
     f.servers_button->do_callback();
     return f;
   }
+  // Pumps the window until the host-key clean-ups asked for have run on their thread.
+  static bool keys_settled(Form1& f, double seconds = 30) {
+    for (int i = 0; i < int(seconds * 20); ++i) {
+      if (f.key_cleanups.empty() && !f.forgetting) return true;
+      Fl::wait(0.05);
+    }
+    return false;
+  }
   std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {
     return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
@@ -644,6 +652,7 @@ TEST_F(ServersDialog, RemovingAServerForgetsItsHostKeysUnlessAnotherStaysThere) 
     ASSERT_EQ(f.settings.servers.end(),
               std::find_if(f.settings.servers.begin(), f.settings.servers.end(),
                            [&](const rv::Server& s) { return s.name == name; }));
+    ASSERT_TRUE(keys_settled(f));
     removed.insert(name);
     EXPECT_EQ(read_text(known_hosts), expected(removed));
     struct stat st;
@@ -693,6 +702,7 @@ TEST_F(ServersDialog, MovingAServerForgetsTheOldAddressesKeysUnlessAnotherStaysT
     press_save(f);
     EXPECT_EQ(status(f), saved_text("moved"));
     EXPECT_EQ(f.settings.servers[0].host, c.host);
+    ASSERT_TRUE(keys_settled(f));
     EXPECT_EQ(read_text(known_hosts), (c.forgotten ? "" : old_line) + other_line);
     struct stat st;
     ASSERT_EQ(::stat(known_hosts.c_str(), &st), 0);

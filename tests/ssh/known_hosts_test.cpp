@@ -59,7 +59,7 @@ TEST(KnownHosts, ForgettingTouchesOnlyTheHostsLines) {
     SCOPED_TRACE(c.what);
     TempDataFolder data;
     ASSERT_TRUE(write_text(data.file("known_hosts"), c.before));
-    EXPECT_TRUE(rv::forget_host_keys(c.gone, {}));
+    EXPECT_EQ(rv::forget_host_keys(c.gone, {}), "");
     EXPECT_EQ(read_text(data.file("known_hosts")), c.after);
     EXPECT_EQ(sshtest::list_folder(data.path()), std::vector<std::string>{"known_hosts"});
   }
@@ -68,7 +68,7 @@ TEST(KnownHosts, ForgettingTouchesOnlyTheHostsLines) {
 TEST(KnownHosts, NoFileIsMadeAndALinkIsLeftAsItIs) {
   TempDataFolder data;
   const rv::Server gone = server_at("127.0.0.1", 22);
-  EXPECT_TRUE(rv::forget_host_keys(gone, {}));
+  EXPECT_EQ(rv::forget_host_keys(gone, {}), "");
   EXPECT_EQ(sshtest::list_folder(data.path()), std::vector<std::string>{});
 
   // A known_hosts the user linked elsewhere is not one ssh made here.

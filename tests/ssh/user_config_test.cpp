@@ -112,7 +112,7 @@ class ClientUser {
     if (pid == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0) ::_exit(2);
       ::setenv("QEL_VXQBK_CONFIG", data().c_str(), 1);
-      ::_exit(rv::forget_host_keys(gone, staying) ? 0 : 1);
+      ::_exit(rv::forget_host_keys(gone, staying).empty() ? 0 : 1);
     }
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&

@@ -249,6 +249,9 @@ void fill_texts(Texts& t) {
       "Remove the server “{0}”? What was already downloaded stays in the folder.";
   t.servers_no = "No";
   t.servers_yes = "Yes";
+  t.keys_not_forgotten = "The server's old keys could not be removed from {0}: {1}";
+  t.keys_keygen_missing = "ssh-keygen could not be run";
+  t.keys_keygen_silent = "ssh-keygen did not answer in time";
 
   // --- diagnostic modes --------------------------------------------------------
   t.mode_no_display = "{0}: no X display (DISPLAY) to draw the window on";

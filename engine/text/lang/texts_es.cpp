@@ -249,6 +249,9 @@ void fill_texts(Texts& t) {
   t.servers_remove_ask = "¿Quitar el servidor «{0}»? Lo ya bajado se queda en la carpeta.";
   t.servers_no = "No";
   t.servers_yes = "Sí";
+  t.keys_not_forgotten = "No se pudieron quitar de {0} las claves antiguas del servidor: {1}";
+  t.keys_keygen_missing = "ssh-keygen no se pudo ejecutar";
+  t.keys_keygen_silent = "ssh-keygen no respondió a tiempo";
 
   // --- diagnostic modes --------------------------------------------------------
   t.mode_no_display = "{0}: no hay pantalla X (DISPLAY) en la que dibujar la ventana";
