@@ -4,6 +4,8 @@
 # during a dump against the SSH rig.
 tidewell_test(end_children unit
   SOURCES app/end_children_test.cpp)
+tidewell_test(child_time_limit unit
+  SOURCES app/child_time_limit_test.cpp)
 tidewell_test(children_die unit
   SOURCES app/children_die_test.cpp)
 tidewell_test(form1_commands display

@@ -28,6 +28,7 @@
 #include "engine/text/texts.h"
 #include "forms/fltk_compat.h"
 #include "ssh/rig_environment.h"
+#include "ssh/support.h"
 #include "support/build_language.h"
 #include "support/file_text.h"
 
@@ -91,6 +92,7 @@ void shot(Form1& f, const std::string& name) {
 
 class ServersRig : public Form1Test {
  protected:
+  static bool keys_settled(const Form1& f) { return f.key_cleanups.empty() && !f.forgetting; }
   Form1& open_live() {
     Form1& f = open();
     f.live = true;
@@ -214,6 +216,7 @@ TEST_F(ServersRig, AServerWhoseKeyChangedIsRemovedAndAddedAgain) {
     f.server_list->do_callback();
     press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
     ASSERT_TRUE(f.settings.servers.empty());
+    ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 40));
     EXPECT_EQ(read_text(known_hosts), "");
   };
   remove_it();
@@ -227,6 +230,38 @@ TEST_F(ServersRig, AServerWhoseKeyChangedIsRemovedAndAddedAgain) {
   EXPECT_EQ(recorded.find(old_line.substr(place.size())), std::string::npos) << recorded;
   // What ssh itself recorded (hashed, where the system's ssh_config asks for it) goes too.
   remove_it();
+}
+
+// A route slower than the user's clicks: the save's listing is still on its way when the
+// server is removed, and ssh records the key after the removal. The clean-up waits for
+// that listing's end, so no key of the server is left once everything has ended.
+TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
+  NEED_RIG();
+  TempFolder config_folder("sshconfig");
+  const std::string config = config_folder.file("config");
+  ASSERT_TRUE(write_text(config,
+                         "Host *\n    ProxyCommand /bin/bash -c 'sleep 3; exec 3<>/dev/tcp/%h/%p; "
+                         "cat <&3 & exec cat >&3'\n",
+                         0600));
+  sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
+  const std::string known_hosts = data.file("known_hosts");
+  Form1& f = open_live();
+  type_new(f, rig, login("lento", rig.user, rig.key_file, ""));
+  const auto start = std::chrono::steady_clock::now();
+  press(f, es_en("Guardar", "Save"));
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_TRUE(f.settings.servers.empty());
+  ASSERT_TRUE(pump_until([&] { return f.pending == 0 && keys_settled(f); }, 60)) << f.status_text();
+  // The listing got through (its rows were dropped with the server).
+  EXPECT_EQ(f.status_text(),
+            rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"), {"", "2"}));
+  std::string found;
+  EXPECT_NE(run_child({"ssh-keygen", "-F", "[127.0.0.1]:" + std::to_string(rig.port), "-f",
+                       known_hosts},
+                      &found),
+            0)
+      << found;
 }
 
 }  // namespace

@@ -18,8 +18,12 @@
 #include <FL/fl_ask.H>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,7 +34,9 @@
 #include "engine/store/secrets.h"
 #include "engine/text/text.h"
 #include "support/build_language.h"
+#include "ssh/support.h"
 #include "support/free_port.h"
+#include "support/read_only_folder.h"
 
 namespace {
 
@@ -711,6 +717,87 @@ TEST_F(ServersDialog, MovingAServerForgetsTheOldAddressesKeysUnlessAnotherStaysT
     form = nullptr;
     main_form = nullptr;
   }
+}
+
+// The user's ssh configuration can make each look-up slow (a "Match exec", a name
+// looked up in DNS): Save and Remove never wait for them, the window keeps taking
+// events, and the old lines go once the commands have ended.
+TEST_F(ServersDialog, SlowLookUpsNeverHoldTheWindowAndTheLinesStillGo) {
+  TempFolder config_folder("sshconfig");
+  const std::string config = config_folder.file("config");
+  ASSERT_TRUE(write_text(config, "Match exec \"sleep 5\"\n", 0600));
+  sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
+  const std::string port = nowhere_port;
+  const std::string old_line = "[127.0.0.1]:" + port + " " + kKeyA + "\n";
+  const std::string new_line = "[localhost]:" + port + " " + kKeyB + "\n";
+  const std::string other_line = "127.0.0.2 " + kKeyB + "\n";
+  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", std::stoi(port)), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, old_line + new_line + other_line, 0600));
+
+  // Counts the window's event loop turns while a clean-up is under way.
+  int turns = 0;
+  const auto settle_counting = [&] {
+    turns = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (!(f.key_cleanups.empty() && !f.forgetting) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+      Fl::wait(0.02);
+      ++turns;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto timed = [](const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+
+  click_line(f, 1);
+  Fields v;
+  v.name = "a";
+  v.host = "localhost";
+  v.port = port;
+  type(f, v);
+  EXPECT_LT(timed([&] { press_save(f); }), 1.0);
+  EXPECT_EQ(status(f), saved_text("a"));
+  double took = settle_counting();
+  EXPECT_GE(took, 4.0);  // the look-up's sleep
+  EXPECT_GT(turns, took * 10);
+  EXPECT_EQ(read_text(known_hosts), new_line + other_line);
+
+  // The save's listing of localhost is still in its "Match exec" when the server goes:
+  // its clean-up waits for it, and for a look-up of its own.
+  EXPECT_LT(timed([&] { press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes")); }), 1.0);
+  EXPECT_TRUE(f.settings.servers.empty());
+  took = settle_counting();
+  EXPECT_GE(took, 4.0);
+  EXPECT_GT(turns, took * 10);
+  EXPECT_EQ(read_text(known_hosts), other_line);
+}
+
+// A clean-up that cannot rewrite known_hosts says so in the dialog, in the error colour,
+// with the file and the reason; the removal itself stands.
+TEST_F(ServersDialog, AFailedCleanUpIsToldWithTheFileAndTheReason) {
+  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", 2222), true);
+  const std::string known_hosts = data.file("known_hosts");
+  const std::string line = "[127.0.0.1]:2222 " + kKeyA + "\n";
+  ASSERT_TRUE(write_text(known_hosts, line, 0600));
+  {
+    ReadOnlyFolder read_only(data.path());
+    ASSERT_TRUE(read_only.ok());
+    click_line(f, 1);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+    ASSERT_TRUE(keys_settled(f));
+  }
+  EXPECT_TRUE(f.settings.servers.empty());
+  const std::string why = std::strerror(::geteuid() == 0 ? EROFS : EACCES);
+  EXPECT_EQ(status(f),
+            rv::format(es_en("No se pudieron quitar de {0} las claves antiguas del servidor: {1}",
+                             "The server's old keys could not be removed from {0}: {1}"),
+                       {known_hosts, why}));
+  EXPECT_EQ(f.server_status->labelcolor(), kError);
+  EXPECT_EQ(read_text(known_hosts), line);
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {

@@ -28,6 +28,12 @@ class FakeSsh {
   ScopedEnv path_;
 };
 
+// The script of a FakeSsh that is the real ssh reading `config` instead of the user's
+// own configuration (which a test run as root must never touch).
+inline std::string real_ssh_reading(const std::string& config) {
+  return "#!/bin/sh\nexec /usr/bin/ssh -F '" + config + "' \"$@\"\n";
+}
+
 // The names in a folder, sorted; "" entries never.
 std::vector<std::string> list_folder(const std::string& folder);
 // Every file below the folder, recursively, as paths relative to it, sorted.
