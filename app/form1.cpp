@@ -67,8 +67,12 @@ void Form1::form_create() {
   rv::enable_wake_ups();
   setup();
   // No run has started yet: ssh files left in the data folder belong to a run that
-  // ended without its clean-up (a crash, a kill).
-  if (live) rv::remove_stale_ssh_files();
+  // ended without its clean-up (a crash, a kill), and so do the temporary files of a
+  // write a kill cut short, unless their writer still runs.
+  if (live) {
+    rv::remove_stale_ssh_files();
+    rv::remove_stale_temp_files();
+  }
   // A data file that cannot be read ends the program before anything is written.
   const std::string unreadable = load_settings();
   if (!unreadable.empty()) tell_and_end(unreadable, true, 1);

@@ -57,6 +57,11 @@ std::string exe_path();
 // `owner_only` a regular file it replaces passes its mode on. False, and no temporary
 // file left, when any step fails.
 bool replace_file(const std::string& path, const std::string& data, bool owner_only);
+// The program's whole-file writes (replace_file's, the secrets' key file's) go through a
+// temporary file `<path>.tmp-<pid>-<n>`, which only a writer killed midway leaves. The
+// writer's process id when `name` (a file name, no folder) has that form exactly, the
+// numbers spelled as the writer spells them; 0 for any other name.
+long temp_file_writer(const std::string& name);
 
 // The system's words for why this thread's last failed file call failed.
 std::string last_failure();

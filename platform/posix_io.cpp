@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
+
+#include "platform/file_system.h"
 
 namespace rv::platform::posix_io {
 namespace {
@@ -84,7 +87,7 @@ void sync_folder_of(const std::string& path) {
 bool put_file(const std::string& path, const char* data, size_t size, int mode, Put how,
               size_t write_limit) {
   // The temporary name starts from the target's, so it stays in the same folder (a
-  // rename across file systems would not be atomic).
+  // rename across file systems would not be atomic); temp_file_writer reads it back.
   std::string temp;
   Fd fd;
   for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
@@ -110,3 +113,23 @@ bool put_file(const std::string& path, const char* data, size_t size, int mode, 
 }
 
 }  // namespace rv::platform::posix_io
+
+namespace rv::platform {
+
+long temp_file_writer(const std::string& name) {
+  static const std::string mark = ".tmp-";
+  const size_t at = name.rfind(mark);
+  if (at == std::string::npos || at == 0) return 0;
+  const size_t first = at + mark.size(), dash = name.find('-', first);
+  if (dash == std::string::npos) return 0;
+  // As std::to_string writes them: digits, no sign and no leading zero.
+  const auto number = [&name](size_t from, size_t to) {
+    return from < to && to - from <= 10 && (name[from] != '0' || to - from == 1) &&
+           name.find_first_not_of("0123456789", from) >= to;
+  };
+  if (!number(first, dash) || !number(dash + 1, name.size())) return 0;
+  const long long pid = std::stoll(name.substr(first, dash - first));
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<long>(pid) : 0;
+}
+
+}  // namespace rv::platform

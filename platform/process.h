@@ -81,4 +81,8 @@ void set_env_entry(std::vector<std::string>& env, const std::string& name,
 // Removes every entry of NAME from `env`.
 void remove_env_entry(std::vector<std::string>& env, const std::string& name);
 
+// Whether a process with this id exists now, this user's or another's (a zombie too):
+// an id reused by another program counts as running. False for 0 or below.
+bool process_running(long pid);
+
 }  // namespace rv::platform

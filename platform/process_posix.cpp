@@ -436,4 +436,10 @@ void remove_env_entry(std::vector<std::string>& env, const std::string& name) {
   env = std::move(kept);
 }
 
+bool process_running(long pid) {
+  if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
+  // EPERM: there, but another user's. Only ESRCH says it is gone.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace rv::platform

@@ -8,6 +8,7 @@
 #include "engine/text/texts.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace rv {
 namespace {
@@ -108,6 +109,18 @@ bool create_parent_folders(const std::string& file_path) {
   const size_t at = file_path.find_last_of("/\\");
   if (at == std::string::npos || at == 0) return true;
   return create_folders(file_path.substr(0, at));
+}
+
+int32_t remove_stale_temp_files() {
+  const std::string folder = data_folder();
+  int32_t removed = 0;
+  for (const std::string& name : platform::folder_entries(folder)) {
+    const long writer = platform::temp_file_writer(name);
+    if (writer == 0 || platform::process_running(writer)) continue;
+    const std::string path = join_path(folder, name);
+    if (regular_file_size(path) >= 0 && remove_file(path)) ++removed;
+  }
+  return removed;
 }
 
 std::string exe_path() { return platform::exe_path(); }

@@ -57,6 +57,13 @@ bool create_folders(const std::string& folder);
 // Creates the folder a file path lies in, with its missing parents.
 bool create_parent_folders(const std::string& file_path);
 
+// Removes what a whole-file write killed midway left in the data folder: regular files
+// named as its temporary files (see platform::temp_file_writer) whose writer is no
+// longer running. Never a file of any other name, a folder or a link, a file whose
+// writer's id a running process has (reused or not), one in a sub-folder or outside the
+// data folder. Returns how many were removed.
+int32_t remove_stale_temp_files();
+
 // The full path of the running executable.
 std::string exe_path();
 // history.log in the data folder.

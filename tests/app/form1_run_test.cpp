@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -687,6 +688,43 @@ TEST_F(Form1Test, TheRunsThreadMarksItsEndAsTheRunEnds) {
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_TRUE(f.run_end->wait(30));
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+}
+
+// Nor does the wait end while the run goes on: the dump's ssh reaches a listener on
+// loopback that takes the connection and never answers, so the run is still under way
+// until the test closes that connection.
+TEST_F(Form1Test, TheRunsThreadHasNotMarkedItsEndWhileTheRunGoesOn) {
+  TempFolder backups{"backups"};
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+  Form1& f = open("folder\t" + backups.path() + "\n" +
+                      server_line(1, "oficina", "127.0.0.1", ntohs(at.sin_port)) +
+                      inst_line(-5, "ventas", true, 1),
+                  true);
+  f.start_run(-1);
+  ASSERT_TRUE(f.running);
+  ASSERT_NE(f.run_end, nullptr);
+  pollfd incoming{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&incoming, 1, 10000), 1);  // ssh has connected and waits for a banner
+  const int held = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(held, 0);
+  // Well inside ssh's own 15 s bound for the banner.
+  EXPECT_FALSE(f.run_end->wait(2));
+  Fl::wait(0.05);
+  EXPECT_TRUE(f.running);
+  ::close(held);
+  ::close(listener);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (f.running && std::chrono::steady_clock::now() < until) Fl::wait(0.05);
+  ASSERT_FALSE(f.running);
+  EXPECT_EQ(f.rows[0].state, rv::failed);
+  EXPECT_TRUE(f.run_end->wait(30));
 }
 
 TEST_F(Form1Test, RowActions) {

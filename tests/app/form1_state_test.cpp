@@ -23,6 +23,7 @@
 #include "engine/text/texts.h"
 #include "forms/fltk_compat.h"
 #include "support/build_language.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -86,6 +87,17 @@ TEST_F(Form1Test, LoadRemovesStaleSshFilesOnly) {
   EXPECT_FALSE(rv::file_exists(data.file("ssh-12-3.err")));
   EXPECT_TRUE(rv::file_exists(data.file("ssh-notes.txt")));
   EXPECT_TRUE(rv::file_exists(data.file("downloaded.tsv")));
+}
+
+// So do the temporary files of a write killed midway whose writer has ended; a running
+// writer's (this process's) stays.
+TEST_F(Form1Test, LoadRemovesTheTemporaryFilesOfEndedWritersOnly) {
+  const std::string ended = data.file("known_hosts.tmp-" + std::to_string(dead_pid()) + "-0"),
+                    running = data.file("settings.tsv.tmp-" + std::to_string(::getpid()) + "-0");
+  for (const std::string& path : {ended, running}) ASSERT_TRUE(write_text(path, "x"));
+  open("", true);
+  EXPECT_FALSE(rv::file_exists(ended));
+  EXPECT_TRUE(rv::file_exists(running));
 }
 
 // The partial files a killed download or dump left in the rows' folders go at load too;

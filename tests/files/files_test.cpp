@@ -1,6 +1,8 @@
 // Data folder, whole-file reading and writing, sizes and paths.
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,11 +14,14 @@
 #include "engine/store/files.h"
 #include "engine/text/texts.h"
 #include "platform/desktop.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/session_bus.h"
 #include "platform/wide_text.h"
 #include "platform/write_fault.h"
 #include "support/file_text.h"
+#include "support/processes.h"
 #include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
@@ -304,6 +309,116 @@ TEST(Files, RemoveAndRename) {
   EXPECT_EQ(slurp(dir.file("a")), "data");
   EXPECT_TRUE(rv::remove_file(dir.file("a")));
   EXPECT_FALSE(rv::remove_file(dir.file("a")));
+}
+
+// A writer killed in the middle of a whole-file write, as a kill -9 would: a file size
+// limit ends it with SIGXFSZ once the temporary file holds some bytes. Its pid, or 0.
+long killed_writer(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_DUMPABLE, 0);  // no core file
+    const rlimit size{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    rv::write_file(path, std::string(4096, 'k'));
+    ::_exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 0;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ ? pid : 0;
+}
+
+// What a killed write left in the data folder goes at the next start: a regular file of
+// exactly the temporary files' name whose writer has ended. Names that only look alike,
+// a running writer's file (this process's, init's), folders, links and what they point
+// at, sub-folders and other folders stay.
+TEST(StaleTempFiles, OnlyTheLeftoversOfEndedWritersInTheDataFolderGo) {
+  TempDataFolder data;
+  TempFolder elsewhere("elsewhere");
+  ASSERT_TRUE(write_text(data.file("known_hosts"), "old\n"));
+  const long dead = killed_writer(data.file("known_hosts"));
+  ASSERT_GT(dead, 0);
+  const std::vector<std::string> left_by_kill = entries(data.path());
+  ASSERT_EQ(left_by_kill.size(), 2u);
+  const std::string killed = left_by_kill[1];
+  ASSERT_EQ(rv::platform::temp_file_writer(killed), dead) << killed;
+  EXPECT_EQ(read_text(data.file("known_hosts")), "old\n");
+
+  enum Made { file, folder, link };
+  struct Case {
+    std::string path;
+    Made made;
+    bool goes;
+  };
+  const std::string d = std::to_string(dead), self = std::to_string(::getpid());
+  const std::string target = elsewhere.file("target.tmp-" + d + "-1");
+  const std::vector<Case> cases = {
+      {data.file(killed), file, true},
+      {data.file("settings.tsv.tmp-" + d + "-7"), file, true},
+      {data.file("settings.tsv.tmp-" + self + "-7"), file, false},
+      {data.file("x.tmp-1-1"), file, false},
+      {data.file("known_hosts"), file, false},
+      {data.file("known_hosts.tmp-" + d + "-"), file, false},
+      {data.file("known_hosts.tmp-" + d), file, false},
+      {data.file("known_hosts.tmp--1"), file, false},
+      {data.file("x.tmp-abc-1"), file, false},
+      {data.file("x.tmp-0-1"), file, false},
+      {data.file("x.tmp-0" + d + "-1"), file, false},
+      {data.file("x.tmp-" + d + "-01"), file, false},
+      {data.file("x.tmp-" + d + "-1-2"), file, false},
+      {data.file("x.tmp-99999999999-1"), file, false},
+      {data.file(".tmp-" + d + "-1"), file, false},
+      {data.file("x.tmp-" + d + "-1.bak"), file, false},
+      {data.file("x.TMP-" + d + "-1"), file, false},
+      {data.file("dir.tmp-" + d + "-1"), folder, false},
+      {data.file("link.tmp-" + d + "-1"), link, false},
+      {target, file, false},
+      {data.file("sub/x.tmp-" + d + "-1"), file, false},
+  };
+  for (const Case& c : cases) {
+    if (c.made == file && c.path != data.file(killed) && c.path != data.file("known_hosts")) {
+      ASSERT_TRUE(rv::create_parent_folders(c.path));
+      ASSERT_TRUE(write_text(c.path, "x")) << c.path;
+    }
+    if (c.made == folder) {
+      ASSERT_TRUE(rv::create_folders(c.path));
+    }
+    if (c.made == link) {
+      ASSERT_EQ(::symlink(target.c_str(), c.path.c_str()), 0);
+    }
+  }
+
+  EXPECT_EQ(rv::remove_stale_temp_files(), 2);
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    const bool stands = std::filesystem::symlink_status(c.path, ignored).type() !=
+                        std::filesystem::file_type::not_found;
+    EXPECT_EQ(stands, !c.goes) << c.path;
+  }
+  EXPECT_EQ(read_text(data.file("known_hosts")), "old\n");
+
+  ScopedEnv missing("QEL_VXQBK_CONFIG", data.file("missing"));
+  EXPECT_EQ(rv::remove_stale_temp_files(), 0);
+}
+
+// A writer of another user's is still running: the system refuses to signal it, but it
+// is there. Checked from a user that init is not, as root drops to one in a child.
+TEST(StaleTempFiles, AnotherUsersProcessCountsAsRunning) {
+  EXPECT_TRUE(rv::platform::process_running(::getpid()));
+  EXPECT_FALSE(rv::platform::process_running(dead_pid()));
+  EXPECT_FALSE(rv::platform::process_running(0));
+  if (::getuid() != 0) {
+    EXPECT_TRUE(rv::platform::process_running(1));
+    return;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(rv::platform::process_running(1) ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Files, WidenGivesUtf16Units) {

@@ -1,5 +1,9 @@
-// Processes as /proc shows them: the children a test started, or a user's.
+// Processes as /proc shows them: the children a test started, or a user's; and an id
+// that is surely no process's.
 #pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -44,4 +48,13 @@ inline std::vector<long> processes_of(unsigned uid) {
       pids.push_back(std::stol(name));
   }
   return pids;
+}
+
+// The id of a process that has ended and been reaped: a child that exits at once. Ids
+// are handed out in turn, so no other process takes it over within a test's time.
+inline long dead_pid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return pid;
 }
