@@ -26,6 +26,14 @@ rv::Server server_at(const std::string& host, int32_t port) {
   return s;
 }
 
+// One removal: the file before it and after it.
+struct Case {
+  std::string what;
+  rv::Server gone;
+  std::vector<rv::Server> staying;
+  std::string before, after;
+};
+
 }  // namespace
 
 TEST(KnownHosts, TheNamesSshRecordsAHostUnder) {
@@ -40,12 +48,6 @@ TEST(KnownHosts, TheNamesSshRecordsAHostUnder) {
 }
 
 TEST(KnownHosts, ForgettingTouchesOnlyTheHostsLines) {
-  struct Case {
-    std::string what;
-    rv::Server gone;
-    std::vector<rv::Server> staying;
-    std::string before, after;
-  };
   const std::string other = "127.0.0.2 " + kKey + "\n";
   const std::string patterns =
       "127.0.0.* " + kKey + "\n!127.0.0.2,127.0.0.1 " + kKey + "\n127.0.0.? " + kKey + "\n";
@@ -113,12 +115,6 @@ TEST(KnownHosts, StayingServersAreKnownByTheNamesTheirHostResolvesTo) {
                          "Match exec \"env > " + env_seen + "\"\n",
                          0600));
   sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
-  struct Case {
-    std::string what;
-    rv::Server gone;
-    std::vector<rv::Server> staying;
-    std::string before, after;
-  };
   const std::string line = "[127.0.0.1]:2200 " + kKey + "\n";
   // ssh matches Host blocks in their letters: SomeAlias is 127.0.0.9, somealias itself.
   const std::string upper_line = "[127.0.0.9]:2200 " + kKey + "\n";
