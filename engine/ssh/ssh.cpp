@@ -74,12 +74,28 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   // the host key check, and one this ssh became would outlive the program.
   add_option(args, "ControlMaster=no");
   add_option(args, "ControlPath=none");
+  // The user's configuration may choose the route, never what this ssh does: nothing
+  // forwarded (a busy port would fail the backup; the server would get the user's display
+  // or agent), no other command here or there, no going to the background, nothing put in
+  // the agent, and host keys checked and recorded only as above.
+  for (const char* option :
+       {"ClearAllForwardings=yes", "Tunnel=no", "SessionType=default", "ForkAfterAuthentication=no",
+        "RemoteCommand=none", "PermitLocalCommand=no", "ForwardX11=no", "ForwardAgent=no",
+        "AddKeysToAgent=no", "NoHostAuthenticationForLocalhost=no", "UpdateHostKeys=no"})
+    add_option(args, option);
+  // Nor how it logs in: a BatchMode or PreferredAuthentications there would refuse the
+  // right password or key.
   if (server.use_password) {
+    add_option(args, "BatchMode=no");
+    add_option(args, "PasswordAuthentication=yes");
+    add_option(args, "KbdInteractiveAuthentication=yes");
     add_option(args, "PreferredAuthentications=password,keyboard-interactive");
     add_option(args, "PubkeyAuthentication=no");
     add_option(args, "NumberOfPasswordPrompts=1");
   } else {
     add_option(args, "BatchMode=yes");
+    add_option(args, "PubkeyAuthentication=yes");
+    add_option(args, "PreferredAuthentications=publickey");
     const std::string key = trim(server.key_file);
     if (!key.empty()) {
       // ssh expands "%" tokens in a key's path too, but "-i" looks for the file at the

@@ -44,17 +44,6 @@ std::vector<std::string> as_postgres(std::vector<std::string> argv) {
   return argv;
 }
 
-bool accepts_tcp(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // What a previous run that crashed may have left: its sshd, its cluster, the users.
 void remove_leftovers(const Rig& r) {
   const std::string pid_text = read_text(r.scratch + "/sshd.pid");
@@ -153,7 +142,8 @@ std::string sshd_config(const Rig& r, int port, const std::string& name,
     << "StrictModes yes\nPermitRootLogin no\nUseDNS no\n"
     << "AllowUsers " << r.user << " " << r.nosudo_user << " " << r.flood_user << "\n"
     << "MaxStartups 100:30:200\nMaxSessions 100\nMaxAuthTries 6\n"
-    << "PrintMotd no\nLogLevel ERROR\n"
+    // DEBUG1 names each request a session makes (x11-req, auth-agent-req@openssh.com).
+    << "PrintMotd no\nLogLevel DEBUG1\n"
     // The program's remote commands name no port: the session tells pg_wrapper and
     // libpq which cluster is the rig's.
     << "SetEnv PGPORT=" << r.pg_port << "\n"
@@ -230,6 +220,17 @@ bool start_sshd(Rig& r, std::string& error) {
 }
 
 }  // namespace
+
+bool accepts_tcp(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
 
 ExtraSshd::ExtraSshd(const Rig& rig, const std::string& extra) {
   start_sshd_on_free_port(rig, "extra-sshd", extra, port_, pid_);

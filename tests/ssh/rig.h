@@ -70,6 +70,9 @@ rv::Server key_server(const Rig& rig);
 rv::Server password_server(const Rig& rig);
 rv::Server flood_server(const Rig& rig);  // the flood user, with the key
 
+// Whether something accepts TCP connections on 127.0.0.1 at the port.
+bool accepts_tcp(int port);
+
 // SQL identifier quoting.
 std::string quote_ident(const std::string& name);
 

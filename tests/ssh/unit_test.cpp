@@ -24,11 +24,24 @@
 
 namespace {
 
+// The options every ssh gets before the login's own.
 std::vector<std::string> fixed_options(const std::string& data) {
-  return {"-o", "ConnectTimeout=15", "-o", "ServerAliveInterval=30", "-o",
-          "ServerAliveCountMax=4", "-o", "StrictHostKeyChecking=accept-new", "-o",
-          "UserKnownHostsFile=\"" + data + "/known_hosts\"", "-o", "LogLevel=ERROR", "-T",
-          "-o", "ControlMaster=no", "-o", "ControlPath=none"};
+  std::vector<std::string> out = {"-o", "ConnectTimeout=15",
+                                  "-o", "ServerAliveInterval=30",
+                                  "-o", "ServerAliveCountMax=4",
+                                  "-o", "StrictHostKeyChecking=accept-new",
+                                  "-o", "UserKnownHostsFile=\"" + data + "/known_hosts\"",
+                                  "-o", "LogLevel=ERROR",
+                                  "-T"};
+  for (const char* option :
+       {"ControlMaster=no", "ControlPath=none", "ClearAllForwardings=yes", "Tunnel=no",
+        "SessionType=default", "ForkAfterAuthentication=no", "RemoteCommand=none",
+        "PermitLocalCommand=no", "ForwardX11=no", "ForwardAgent=no", "AddKeysToAgent=no",
+        "NoHostAuthenticationForLocalhost=no", "UpdateHostKeys=no"}) {
+    out.push_back("-o");
+    out.push_back(option);
+  }
+  return out;
 }
 
 rv::Server key_server() {
@@ -49,8 +62,9 @@ TEST(SshArgs, KeyAndPasswordModes) {
   rv::Server s = key_server();
   std::vector<std::string> want = {"-p", "2222"};
   for (auto& o : fixed_options(data.path())) want.push_back(o);
-  for (const char* o : {"-o", "BatchMode=yes", "-i", "/Users/x/.ssh/id ed25519", "-o",
-                        "IdentitiesOnly=yes", "--", "keyuser@10.0.0.5", "echo hola"})
+  for (const char* o : {"-o", "BatchMode=yes", "-o", "PubkeyAuthentication=yes", "-o",
+                        "PreferredAuthentications=publickey", "-i", "/Users/x/.ssh/id ed25519",
+                        "-o", "IdentitiesOnly=yes", "--", "keyuser@10.0.0.5", "echo hola"})
     want.push_back(o);
   EXPECT_EQ(rv::ssh_args(s, "echo hola"), want);
 
@@ -58,9 +72,11 @@ TEST(SshArgs, KeyAndPasswordModes) {
   s.password = "secret";
   want = {"-p", "2222"};
   for (auto& o : fixed_options(data.path())) want.push_back(o);
-  for (const char* o : {"-o", "PreferredAuthentications=password,keyboard-interactive", "-o",
-                        "PubkeyAuthentication=no", "-o", "NumberOfPasswordPrompts=1", "--",
-                        "keyuser@10.0.0.5", "echo hola"})
+  for (const char* o :
+       {"-o", "BatchMode=no", "-o", "PasswordAuthentication=yes", "-o",
+        "KbdInteractiveAuthentication=yes", "-o",
+        "PreferredAuthentications=password,keyboard-interactive", "-o", "PubkeyAuthentication=no",
+        "-o", "NumberOfPasswordPrompts=1", "--", "keyuser@10.0.0.5", "echo hola"})
     want.push_back(o);
   EXPECT_EQ(rv::ssh_args(s, "echo hola"), want);
 }
@@ -72,7 +88,7 @@ TEST(SshArgs, KeyFileTrimmedOrLeftOut) {
   auto args = rv::ssh_args(s, "x");
   EXPECT_EQ(std::count(args.begin(), args.end(), "-i"), 0);
   EXPECT_EQ(std::count(args.begin(), args.end(), "IdentitiesOnly=yes"), 0);
-  EXPECT_EQ(args[args.size() - 4], "BatchMode=yes");
+  EXPECT_EQ(args[args.size() - 4], "PreferredAuthentications=publickey");
 
   s.key_file = "  /k/id rsa \t";
   args = rv::ssh_args(s, "x");

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "engine/text/texts.h"
 #include "ssh/rig_env.h"
 #include "ssh/support.h"
+#include "support/free_port.h"
 #include "support/processes.h"
 #include "ui/child.h"
 
@@ -84,14 +88,15 @@ class ClientUser {
   std::string data() const { return work_.path() + "/data"; }
   std::string out() const { return work_.path() + "/out"; }
 
-  // The executable's live SSH mode as the user against user@host:port of the rig, for
-  // the database tienda, with the variables given.
-  uitest::Outcome live(const std::string& host, const Vars& vars) const {
+  // The executable's live SSH mode as the user against user@host:port of the rig (or of
+  // another sshd's port), for the database tienda, with the variables given.
+  uitest::Outcome live(const std::string& host, const Vars& vars, int port = 0) const {
     std::vector<std::string> env = uitest::child_env(work_.path(), "");
     uitest::set_var(env, "QEL_VXQBK_CONFIG", data());
     uitest::set_var(env, "QEL_VXQBK_OUT", out());
     uitest::set_var(env, "QEL_VXQBK_INSTANCE", "tienda");
-    uitest::set_var(env, "QEL_VXQBK_SSH", rig_.user + "@" + host + ":" + std::to_string(rig_.port));
+    uitest::set_var(env, "QEL_VXQBK_SSH",
+                    rig_.user + "@" + host + ":" + std::to_string(port ? port : rig_.port));
     for (const auto& [name, value] : vars) uitest::set_var(env, name, value);
     // A listing and a dump take seconds; the bound only ends a run that hangs.
     return uitest::run(as_user_, env, 120);
@@ -137,6 +142,57 @@ const char kListing[] =
     "bases: dbname=tienda\\(\\d+\\) it's\\(\\d+\\) mi base\\(\\d+\\) tienda\\(\\d+\\) "
     "x/y:z\\(\\d+\\)\n";
 
+// A live run's whole output when everything was listed and tienda dumped; the dump's
+// path is the first group.
+const std::regex& listed_and_dumped() {
+  static const std::regex whole(std::string(kListing) +
+                                "volcada: (.*\\.dump) \\(\\d+\\)\n"
+                                "live ssh ok=1 errores=0\n");
+  return whole;
+}
+
+// The parent of a process as /proc shows it; 0 when it is gone.
+long parent_of(long pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  const std::vector<std::string> fields = rv::split(stat.substr(close + 2), ' ');
+  return fields.size() < 2 ? 0 : std::stol(fields[1]);
+}
+
+// What a watch saw at any moment while a run went on.
+struct Seen {
+  bool listening = false;  // something accepted on 127.0.0.1 at the port
+  // A process of the user outside the program's tree, as an ssh gone to the background:
+  // its parent neither this test nor one of the user's, and it was not there before.
+  bool detached = false;
+};
+
+Seen watch_during(int port, uid_t uid, const std::vector<long>& before,
+                  const std::function<void()>& run) {
+  Seen seen;
+  std::atomic<bool> done{false};
+  std::thread watch([&] {
+    const auto holds = [](const std::vector<long>& pids, long pid) {
+      return std::find(pids.begin(), pids.end(), pid) != pids.end();
+    };
+    for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+      if (rig::accepts_tcp(port)) seen.listening = true;
+      const std::vector<long> now = processes_of(uid);
+      for (long pid : now) {
+        const long parent = parent_of(pid);
+        if (parent != 0 && parent != ::getpid() && !holds(now, parent) && !holds(before, pid))
+          seen.detached = true;
+      }
+    }
+  });
+  run();
+  done = true;
+  watch.join();
+  if (rig::accepts_tcp(port)) seen.listening = true;
+  return seen;
+}
+
 }  // namespace
 
 // "RequestTTY force" would start psql's pager on the terminal (a listing without end)
@@ -149,11 +205,7 @@ TEST(UserSshConfig, AForcedTerminalIsNeverAsked) {
   const uitest::Outcome o = client.live("127.0.0.1", {});
   ASSERT_EQ(o.status, 0) << o.out << o.err;
   std::smatch m;
-  ASSERT_TRUE(
-      std::regex_match(o.out, m,
-                       std::regex(std::string(kListing) + "volcada: (.*\\.dump) \\(\\d+\\)\n"
-                                                          "live ssh ok=1 errores=0\n")))
-      << o.out;
+  ASSERT_TRUE(std::regex_match(o.out, m, listed_and_dumped())) << o.out;
   EXPECT_TRUE(rv::starts_with(m[1].str(), client.out() + "/prueba 127.0.0.1/tienda/tienda_"))
       << m[1];
   EXPECT_TRUE(restorable(m[1].str(), "tienda"));
@@ -250,5 +302,94 @@ TEST(UserSshConfig, RemovingAServerForgetsTheKeyUnderTheNameSshRecorded) {
       EXPECT_NE(run_child(find, &found), 0) << found;
     else
       EXPECT_EQ(read_text(known_hosts), before);
+  }
+}
+
+// Lines of the user's configuration that would change what the program's ssh does
+// rather than how it reaches the server. With each under "Host *", a live run as the
+// user still lists and dumps, and leaves nothing behind: no process of the user (an ssh
+// gone to the background), no forwarded port, no local command or xauth run, no request
+// for the user's display or agent in the server's log, no key added to the user's agent,
+// and no host key but the one accepted on first contact.
+TEST(UserSshConfig, OnlyTheRouteIsTheUsers) {
+  NEED_RIG();
+  // What LocalCommand or xauth would leave, in a folder of the client user's.
+  TempFolder marks("marks");
+  ASSERT_EQ(run_child({"chown", rig.client_user, marks.path()}), 0);
+  const std::string ran = marks.path() + "/ran";
+  const std::string xauth = marks.path() + "/xauth";
+  ASSERT_TRUE(write_text(xauth, "#!/bin/sh\ntouch '" + ran + "'\n", 0755));
+  // The rig's sshd holds its port on 127.0.0.1 and ::1, so a forward cannot listen there.
+  const std::string busy = std::to_string(rig.port);
+  const std::string to_sshd = " 127.0.0.1:" + busy;
+  const int watched = free_port();
+  ASSERT_NE(watched, 0);
+  // A server with a second host key, which UpdateHostKeys would record too.
+  TempFolder keys("hostkey");
+  const std::string second_key = keys.path() + "/ecdsa";
+  ASSERT_EQ(run_child({"ssh-keygen", "-q", "-t", "ecdsa", "-N", "", "-f", second_key}), 0);
+  const rig::ExtraSshd two_keys(rig, "HostKey " + second_key + "\n");
+  ASSERT_TRUE(two_keys.started());
+
+  struct Row {
+    std::string lines;
+    bool password;
+    int port;  // 0: the rig's sshd
+  };
+  const Row rows[] = {
+      {"BatchMode yes", true, 0},
+      {"PasswordAuthentication no\nKbdInteractiveAuthentication no", true, 0},
+      {"PreferredAuthentications password", false, 0},
+      {"PubkeyAuthentication no", false, 0},
+      {"RemoteCommand echo hijacked", true, 0},
+      {"RemoteCommand echo hijacked", false, 0},
+      {"ForkAfterAuthentication yes", false, 0},
+      {"SessionType none", false, 0},
+      {"LocalForward " + busy + to_sshd + "\nExitOnForwardFailure yes", false, 0},
+      {"LocalForward " + std::to_string(watched) + to_sshd, false, 0},
+      {"RemoteForward " + busy + to_sshd + "\nExitOnForwardFailure yes", false, 0},
+      {"DynamicForward " + busy + "\nExitOnForwardFailure yes", false, 0},
+      {"Tunnel yes\nExitOnForwardFailure yes", false, 0},
+      {"PermitLocalCommand yes\nLocalCommand touch '" + ran + "'", false, 0},
+      {"ForwardX11 yes\nForwardX11Trusted yes\nXAuthLocation " + xauth, true, 0},
+      {"ForwardAgent yes", false, 0},
+      {"AddKeysToAgent yes", false, 0},
+      {"NoHostAuthenticationForLocalhost yes", false, 0},
+      {"UpdateHostKeys yes", false, two_keys.port()},
+  };
+  const std::string sshd_log = rig.scratch + "/sshd.log";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines + (row.password ? " (password)" : " (key)"));
+    std::string config = "Host *\n";
+    for (const std::string& line : rv::split(row.lines, '\n')) config += "    " + line + "\n";
+    ClientUser client(rig, config);
+    ASSERT_EQ(client.error(), "");
+    const std::string agent = client.ssh_dir() + "/agent";
+    std::string out;
+    ASSERT_EQ(client.run({"ssh-agent", "-a", agent}, &out), 0) << out;
+    const std::vector<long> agent_only = processes_of(client.uid());
+    const Vars vars = {{"SSH_AUTH_SOCK", agent},
+                       row.password ? Vars::value_type{"QEL_VXQBK_SSH_PASS", rig.password}
+                                    : Vars::value_type{"QEL_VXQBK_SSH_KEY", client.key()}};
+    const size_t logged = read_text(sshd_log).size();
+
+    uitest::Outcome o;
+    const Seen seen = watch_during(watched, client.uid(), agent_only,
+                                   [&] { o = client.live("127.0.0.1", vars, row.port); });
+    EXPECT_FALSE(seen.listening);
+    EXPECT_FALSE(seen.detached);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::regex_match(o.out, listed_and_dumped())) << o.out;
+    for (int i = 0; i < 50 && processes_of(client.uid()) != agent_only; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(processes_of(client.uid()), agent_only);
+    EXPECT_FALSE(rv::file_exists(ran));
+    const std::string requests = read_text(sshd_log).substr(logged);
+    EXPECT_EQ(requests.find("req x11-req"), std::string::npos);
+    EXPECT_EQ(requests.find("req auth-agent-req"), std::string::npos);
+    EXPECT_EQ(client.run({"env", "SSH_AUTH_SOCK=" + agent, "ssh-add", "-l"}, &out), 1) << out;
+    const std::string known_hosts = read_text(client.data() + "/known_hosts");
+    EXPECT_EQ(std::count(known_hosts.begin(), known_hosts.end(), '\n'), 1) << known_hosts;
+    std::remove(ran.c_str());
   }
 }
