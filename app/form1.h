@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ssh_claims.h"
 #include "engine/records.h"
 #include "engine/store/downloaded.h"
-#include "app/ssh_claims.h"
 #include "engine/store/settings.h"
 #include "forms/form_design.h"
 
