@@ -239,9 +239,11 @@ TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
   NEED_RIG();
   TempFolder config_folder("sshconfig");
   const std::string config = config_folder.file("config");
+  // Three seconds, then a relay to the host. The half that reads the connection goes with
+  // the other, and neither holds ssh's standard error, so ssh's end is the listing's end.
   ASSERT_TRUE(write_text(config,
-                         "Host *\n    ProxyCommand /bin/bash -c 'sleep 3; exec 3<>/dev/tcp/%h/%p; "
-                         "cat <&3 & exec cat >&3'\n",
+                         "Host *\n    ProxyCommand /bin/bash -c 'exec 2>/dev/null; sleep 3; "
+                         "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n",
                          0600));
   sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
   const std::string known_hosts = data.file("known_hosts");
@@ -252,7 +254,8 @@ TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
   press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_TRUE(f.settings.servers.empty());
-  ASSERT_TRUE(pump_until([&] { return f.pending == 0 && keys_settled(f); }, 60)) << f.status_text();
+  ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 60)) << f.status_text();
+  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
   // The listing got through (its rows were dropped with the server).
   EXPECT_EQ(f.status_text(),
             rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"), {"", "2"}));
