@@ -19,7 +19,6 @@ constexpr double kClaimPollSeconds = 0.2;
 void forget_worker(rv::Server gone, std::vector<rv::Server> staying) {
   rv::Ev ev;
   ev.kind = rv::host_keys;
-  ev.server_id = gone.id;
   ev.text = rv::forget_host_keys(gone, staying);
   rv::post_event(new rv::Ev(ev));
 }
@@ -44,10 +43,9 @@ void Form1::start_key_cleanup() {
   rv::Server gone = key_cleanups.front().gone;
   key_cleanups.pop_front();
   forgetting = true;
-  // The servers as they are now: one added at the address meanwhile keeps its key.
-  std::vector<rv::Server> staying = settings.servers;
-  for (rv::Server& s : staying) s.password.clear();
-  std::thread(forget_worker, std::move(gone), std::move(staying)).detach();
+  // The servers as they are now (no passwords in memory): one added at the address
+  // meanwhile keeps its key.
+  std::thread(forget_worker, std::move(gone), settings.servers).detach();
 }
 
 void Form1::apply_key_cleanup(const rv::Ev& ev) {

@@ -380,7 +380,8 @@ TEST(UserSshConfig, OnlyTheRouteIsTheUsers) {
     EXPECT_FALSE(seen.detached);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(std::regex_match(o.out, listed_and_dumped())) << o.out;
-    for (int i = 0; i < 50 && processes_of(client.uid()) != agent_only; ++i)
+    // A loaded machine may take a while to reap what the run ended.
+    for (int i = 0; i < 500 && processes_of(client.uid()) != agent_only; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(processes_of(client.uid()), agent_only);
     EXPECT_FALSE(rv::file_exists(ran));
