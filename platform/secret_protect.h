@@ -6,6 +6,9 @@
 
 namespace rv::platform {
 
+// The key file's name in its folder.
+const char* protect_key_name();
+
 // Seals `plain` into `out` (a mark, a nonce and the box), creating the folder's key on
 // first use (or in place of a key file that holds no key). False when no key can be had.
 bool protect(const std::string& key_folder, const std::string& plain, std::string& out);

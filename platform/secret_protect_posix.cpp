@@ -25,6 +25,12 @@ const char* const key_name = ".protect-key";
 // keys in place one after the other.
 std::mutex key_mutex;
 
+}  // namespace
+
+const char* protect_key_name() { return key_name; }
+
+namespace {
+
 std::string key_path(const std::string& folder) {
   return folder.empty() ? key_name : posix_io::join_path(folder, key_name);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/child_environment.h"
 #include "engine/environment_names.h"
+#include "engine/store/data_names.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
 #include "engine/store/temp_counter.h"
@@ -32,28 +33,6 @@ std::string without_tokens(const std::string& path) {
 std::string folder_part(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
   return at == std::string::npos ? "." : path.substr(0, at);
-}
-
-bool all_digits(const std::string& text, size_t from, size_t to) {
-  if (from >= to) return false;
-  for (size_t i = from; i < to; ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
-// run_ssh's temporary files: "ssh-<seconds>-<number>" with ".pw" or ".err".
-bool is_ssh_temp_name(const std::string& name) {
-  size_t end = 0;
-  if (ends_with(name, ".pw"))
-    end = name.size() - 3;
-  else if (ends_with(name, ".err"))
-    end = name.size() - 4;
-  else
-    return false;
-  if (!starts_with(name, "ssh-")) return false;
-  const size_t dash = name.find('-', 4);
-  return dash != std::string::npos && dash < end && all_digits(name, 4, dash) &&
-         all_digits(name, dash + 1, end);
 }
 
 }  // namespace

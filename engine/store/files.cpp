@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/environment_names.h"
+#include "engine/store/data_names.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
 #include "platform/file_system.h"
@@ -116,7 +117,9 @@ int32_t remove_stale_temp_files() {
   int32_t removed = 0;
   for (const std::string& name : platform::folder_entries(folder)) {
     const long writer = platform::temp_file_writer(name);
-    if (writer == 0 || platform::process_running(writer)) continue;
+    // Another program's, or the user's own, however alike its name.
+    if (writer == 0 || !replaced_whole(name.substr(0, name.rfind(".tmp-")))) continue;
+    if (platform::process_running(writer)) continue;
     const std::string path = join_path(folder, name);
     if (regular_file_size(path) >= 0 && remove_file(path)) ++removed;
   }

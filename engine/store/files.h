@@ -58,8 +58,9 @@ bool create_folders(const std::string& folder);
 bool create_parent_folders(const std::string& file_path);
 
 // Removes what a whole-file write killed midway left in the data folder: regular files
-// named as its temporary files (see platform::temp_file_writer) whose writer is no
-// longer running. Never a file of any other name, a folder or a link, a file whose
+// named as the temporary files of a file the program replaces there (replaced_whole,
+// platform::temp_file_writer) whose writer is no longer running. Never a file of any
+// other name (another program's temporary file, however alike), a folder or a link, a file whose
 // writer's id a running process has (reused or not), one in a sub-folder or outside the
 // data folder. Returns how many were removed.
 int32_t remove_stale_temp_files();

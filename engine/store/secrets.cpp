@@ -24,6 +24,17 @@ std::string secret_path(const std::string& name) {
   return join_path(data_folder(), file);
 }
 
+bool is_secret_file_name(const std::string& file_name) {
+  if (file_name == base_name(secret_path(token_name))) return true;
+  const std::string prefix = server_secret_name(0).substr(0, server_secret_name(0).size() - 1);
+  const std::string suffix = ".key";
+  if (file_name.size() <= prefix.size() + suffix.size() || !starts_with(file_name, prefix) ||
+      !ends_with(file_name, suffix))
+    return false;
+  const std::string id = file_name.substr(prefix.size(), file_name.size() - prefix.size() - suffix.size());
+  return id.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool write_protected_file(const std::string& path, const std::string& value) {
   const std::string folder = key_folder();
   create_folders(folder);

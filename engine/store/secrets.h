@@ -11,6 +11,9 @@ namespace rv {
 std::string server_secret_name(int32_t server_id);
 // token.key for "Vantory token", else safe_name(name) + ".key", in the data folder.
 std::string secret_path(const std::string& name);
+// Whether a data folder file of this name holds one of the program's secrets: the
+// token's, or a server's password (a server id is a number).
+bool is_secret_file_name(const std::string& file_name);
 // The secret's value; "" when its file is missing, unreadable or damaged. One trailing
 // LF is dropped.
 std::string read_secret(const std::string& name);

@@ -328,9 +328,10 @@ long killed_writer(const std::string& path) {
 }
 
 // What a killed write left in the data folder goes at the next start: a regular file of
-// exactly the temporary files' name whose writer has ended. Names that only look alike,
-// a running writer's file (this process's, init's), folders, links and what they point
-// at, sub-folders and other folders stay.
+// exactly the temporary files' name, beside a file the program replaces there, whose
+// writer has ended. Another program's or the user's files of that form, names that only
+// look alike, a running writer's file (this process's, init's), folders, links and what
+// they point at, sub-folders and other folders stay.
 TEST(StaleTempFiles, OnlyTheLeftoversOfEndedWritersInTheDataFolderGo) {
   TempDataFolder data;
   TempFolder elsewhere("elsewhere");
@@ -350,29 +351,50 @@ TEST(StaleTempFiles, OnlyTheLeftoversOfEndedWritersInTheDataFolderGo) {
     bool goes;
   };
   const std::string d = std::to_string(dead), self = std::to_string(::getpid());
-  const std::string target = elsewhere.file("target.tmp-" + d + "-1");
+  const std::string target = elsewhere.file("history.log.tmp-" + d + "-1");
   const std::vector<Case> cases = {
       {data.file(killed), file, true},
       {data.file("settings.tsv.tmp-" + d + "-7"), file, true},
       {data.file("settings.tsv.tmp-" + self + "-7"), file, false},
-      {data.file("x.tmp-1-1"), file, false},
+      {data.file("downloaded.tsv.tmp-" + d + "-0"), file, true},
+      {data.file("history.log.tmp-" + d + "-12"), file, true},
+      {data.file("token.key.tmp-" + d + "-1"), file, true},
+      {data.file("Vantory ssh 3.key.tmp-" + d + "-1"), file, true},
+      {data.file(".protect-key.tmp-" + d + "-1"), file, true},
+      {data.file("login-item.plist.tmp-" + d + "-1"), file, true},
+      {data.file("ssh-1700000000-4.pw.tmp-" + d + "-2"), file, true},
       {data.file("known_hosts"), file, false},
+      // Files the program does not replace through a temporary file: another program's,
+      // or the user's own, whose writer has ended or never was.
+      {data.file("notes.tmp-2024-1"), file, false},
+      {data.file("photo.jpg.tmp-31337-0"), file, false},
+      {data.file("notes.tmp-" + d + "-1"), file, false},
+      {data.file("photo.jpg.tmp-" + d + "-0"), file, false},
+      {data.file("settings.tsv.bak.tmp-" + d + "-1"), file, false},
+      {data.file("Settings.tsv.tmp-" + d + "-1"), file, false},
+      {data.file("Vantory ssh x.key.tmp-" + d + "-1"), file, false},
+      {data.file("Vantory ssh .key.tmp-" + d + "-1"), file, false},
+      {data.file("ssh-1700000000-4.err.tmp-" + d + "-1"), file, false},
+      {data.file("lang.tmp-" + d + "-1"), file, false},
+      {data.file("known_hosts.tmp-1-1"), file, false},
+      // Names that only look like a temporary file's.
       {data.file("known_hosts.tmp-" + d + "-"), file, false},
       {data.file("known_hosts.tmp-" + d), file, false},
       {data.file("known_hosts.tmp--1"), file, false},
-      {data.file("x.tmp-abc-1"), file, false},
-      {data.file("x.tmp-0-1"), file, false},
-      {data.file("x.tmp-0" + d + "-1"), file, false},
-      {data.file("x.tmp-" + d + "-01"), file, false},
-      {data.file("x.tmp-" + d + "-1-2"), file, false},
-      {data.file("x.tmp-99999999999-1"), file, false},
+      {data.file("known_hosts.tmp-abc-1"), file, false},
+      {data.file("known_hosts.tmp-0-1"), file, false},
+      {data.file("known_hosts.tmp-0" + d + "-1"), file, false},
+      {data.file("known_hosts.tmp-" + d + "-01"), file, false},
+      {data.file("known_hosts.tmp-" + d + "-1-2"), file, false},
+      {data.file("known_hosts.tmp-99999999999-1"), file, false},
+      {data.file("known_hosts.tmp-" + std::string(25, '9') + "-1"), file, false},
       {data.file(".tmp-" + d + "-1"), file, false},
-      {data.file("x.tmp-" + d + "-1.bak"), file, false},
-      {data.file("x.TMP-" + d + "-1"), file, false},
-      {data.file("dir.tmp-" + d + "-1"), folder, false},
-      {data.file("link.tmp-" + d + "-1"), link, false},
+      {data.file("known_hosts.tmp-" + d + "-1.bak"), file, false},
+      {data.file("known_hosts.TMP-" + d + "-1"), file, false},
+      {data.file("downloaded.tsv.tmp-" + d + "-1"), folder, false},
+      {data.file("history.log.tmp-" + d + "-1"), link, false},
       {target, file, false},
-      {data.file("sub/x.tmp-" + d + "-1"), file, false},
+      {data.file("sub/settings.tsv.tmp-" + d + "-1"), file, false},
   };
   for (const Case& c : cases) {
     if (c.made == file && c.path != data.file(killed) && c.path != data.file("known_hosts")) {
@@ -387,7 +409,7 @@ TEST(StaleTempFiles, OnlyTheLeftoversOfEndedWritersInTheDataFolderGo) {
     }
   }
 
-  EXPECT_EQ(rv::remove_stale_temp_files(), 2);
+  EXPECT_EQ(rv::remove_stale_temp_files(), 9);
   for (const Case& c : cases) {
     std::error_code ignored;
     const bool stands = std::filesystem::symlink_status(c.path, ignored).type() !=
