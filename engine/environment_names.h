@@ -29,4 +29,7 @@ inline constexpr char instance[] = "QEL_VXQBK_INSTANCE";  // only this instance 
 inline constexpr char ssh_key[] = "QEL_VXQBK_SSH_KEY";    // the server's key file
 inline constexpr char ssh_pass[] = "QEL_VXQBK_SSH_PASS";  // the server's password
 
+// Where the outside programs are found; what they know is asked once per value.
+inline constexpr char search_path[] = "PATH";
+
 }  // namespace rv::env

@@ -2,6 +2,7 @@
 
 #include "engine/child_environment.h"
 #include "engine/environment_names.h"
+#include "engine/ssh/ssh_options.h"
 #include "engine/store/data_names.h"
 #include "engine/store/files.h"
 #include "engine/store/secrets.h"
@@ -17,6 +18,12 @@ namespace {
 void add_option(std::vector<std::string>& args, const std::string& option) {
   args.push_back("-o");
   args.push_back(option);
+}
+
+// For the options newer than clients still in use: an ssh that lacks one would stop at
+// it, and the user's configuration cannot set it there either.
+void add_known_option(std::vector<std::string>& args, const std::string& option) {
+  if (ssh_knows(option)) add_option(args, option);
 }
 
 // ssh expands "%" tokens in file options; a path is meant as written.
@@ -46,6 +53,9 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   add_option(args, "UserKnownHostsFile=\"" +
                          without_tokens(join_path(data_folder(), "known_hosts")) + "\"");
   add_option(args, "LogLevel=ERROR");
+  // A LogVerbose there would print ssh's debug lines whatever the level: the server's own
+  // words would drown, and a long dump would pass the limit of standard error.
+  add_known_option(args, "LogVerbose=none");
   // The command line goes before the user's ssh configuration: a "RequestTTY" there
   // would start the remote tools' pager and change the dump's line ends.
   args.push_back("-T");
@@ -57,9 +67,12 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   // forwarded (a busy port would fail the backup; the server would get the user's display
   // or agent), no other command here or there, no going to the background, nothing put in
   // the agent, and host keys checked and recorded only as above.
+  add_option(args, "ClearAllForwardings=yes");
+  add_option(args, "Tunnel=no");
+  add_known_option(args, "SessionType=default");
+  add_known_option(args, "ForkAfterAuthentication=no");
   for (const char* option :
-       {"ClearAllForwardings=yes", "Tunnel=no", "SessionType=default", "ForkAfterAuthentication=no",
-        "RemoteCommand=none", "PermitLocalCommand=no", "ForwardX11=no", "ForwardAgent=no",
+       {"RemoteCommand=none", "PermitLocalCommand=no", "ForwardX11=no", "ForwardAgent=no",
         "AddKeysToAgent=no", "NoHostAuthenticationForLocalhost=no", "UpdateHostKeys=no"})
     add_option(args, option);
   // Nor how it logs in: a BatchMode or PreferredAuthentications there would refuse the

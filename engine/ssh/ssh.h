@@ -26,7 +26,9 @@ struct SshResult {
 
 // ssh's arguments for one server and remote command, without the program name. The
 // destination and the command are always the last two, preceded by "--" so that no
-// user or host text can be read as an option.
+// user or host text can be read as an option. The options newer than some clients are
+// there only when the installed ssh knows them (ssh_knows): the first call of a run asks
+// it, so none is made on the window's thread.
 std::vector<std::string> ssh_args(const Server& server, const std::string& command);
 
 // The program run_ssh starts, searched on PATH.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 namespace sshtest {
 namespace {
 
@@ -27,6 +26,29 @@ void walk(const std::string& root, const std::string& rel, std::vector<std::stri
 }
 
 }  // namespace
+
+std::string ssh_lacking(const std::vector<std::string>& options) {
+  std::string lacking = " ";
+  for (const std::string& option : options) lacking += option + " ";
+  // The first -o that names one of them, in either form ("-o Name=v", "-oName v"); none
+  // after "--", where the destination and the command begin.
+  const char* first_lacking =
+      "{ word = \"\" }\n"
+      "take { take = 0; word = $0 }\n"
+      "word == \"\" && $0 == \"--\" { exit }\n"
+      "word == \"\" && $0 == \"-o\" { take = 1; next }\n"
+      "word == \"\" && /^-o/ { word = substr($0, 3) }\n"
+      "word != \"\" { n = tolower(word); sub(/[ =].*/, \"\", n)\n"
+      "  if (index(lacking, \" \" n \" \")) { print n; exit } }\n";
+  return std::string("#!/bin/sh\n") + "name=$(printf '%s\\n' \"$@\" | awk -v lacking='" + lacking +
+         "' '" + first_lacking +
+         "')\n"
+         "if [ -n \"$name\" ]; then\n"
+         "  echo \"command-line: line 0: Bad configuration option: $name\" >&2\n"
+         "  exit 255\n"
+         "fi\n"
+         "exec /usr/bin/ssh \"$@\"\n";
+}
 
 std::vector<std::string> list_folder(const std::string& folder) {
   std::vector<std::string> out;

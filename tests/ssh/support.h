@@ -34,6 +34,15 @@ inline std::string real_ssh_reading(const std::string& config) {
   return "#!/bin/sh\nexec /usr/bin/ssh -F '" + config + "' \"$@\"\n";
 }
 
+// The script of a FakeSsh that is the real ssh of a client without the options named (in
+// lower case): one given with -o stops it before anything else, as such a client stops.
+std::string ssh_lacking(const std::vector<std::string>& options);
+
+// An ssh older than 8.5, which lacks each option the program passes only where known.
+inline std::string older_ssh() {
+  return ssh_lacking({"sessiontype", "forkafterauthentication", "logverbose"});
+}
+
 // The names in a folder, sorted; "" entries never.
 std::vector<std::string> list_folder(const std::string& folder);
 // Every file below the folder, recursively, as paths relative to it, sorted.

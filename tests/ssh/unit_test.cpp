@@ -32,6 +32,7 @@ std::vector<std::string> fixed_options(const std::string& data) {
                                   "-o", "StrictHostKeyChecking=accept-new",
                                   "-o", "UserKnownHostsFile=\"" + data + "/known_hosts\"",
                                   "-o", "LogLevel=ERROR",
+                                  "-o", "LogVerbose=none",
                                   "-T"};
   for (const char* option :
        {"ControlMaster=no", "ControlPath=none", "ClearAllForwardings=yes", "Tunnel=no",

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <utility>
@@ -269,10 +270,12 @@ TEST(UserSshConfig, RemovingAServerForgetsTheKeyUnderTheNameSshRecorded) {
     std::string what, config, recorded;
     std::vector<rv::Server> staying;
     bool forgotten;
+    bool older_ssh = false;  // the clean-up's ssh -G is one older than 8.5
   };
   const std::string host_name = "Host somealias\n    HostName 127.0.0.1\n";
   const Case cases[] = {
       {"HostName", host_name, "[127.0.0.1]:" + port, {}, true},
+      {"HostName, an ssh older than 8.5", host_name, "[127.0.0.1]:" + port, {}, true, true},
       {"HostKeyAlias", host_name + "    HostKeyAlias rigalias\n", "rigalias", {}, true},
       {"the address's server stays", host_name, "[127.0.0.1]:" + port, {at_address}, false},
   };
@@ -297,12 +300,49 @@ TEST(UserSshConfig, RemovingAServerForgetsTheKeyUnderTheNameSshRecorded) {
     EXPECT_NE(found.find(host_key[0] + " " + host_key[1]), std::string::npos) << found;
     const std::string before = read_text(known_hosts);
 
+    std::optional<FakeSsh> older;
+    if (c.older_ssh) {
+      older.emplace(older_ssh());
+      ASSERT_EQ(run_child({"chown", "-R", rig.client_user, older->folder()}), 0);
+    }
     EXPECT_TRUE(client.forget(gone, c.staying));
     if (c.forgotten)
       EXPECT_NE(run_child(find, &found), 0) << found;
     else
       EXPECT_EQ(read_text(known_hosts), before);
   }
+}
+
+// An ssh older than 8.5 (a stand-in first on PATH that refuses the newer options as such
+// a client does, and is otherwise the real one) still lists and dumps, with either login.
+TEST(UserSshConfig, AnOlderSshListsAndDumps) {
+  NEED_RIG();
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "password" : "key");
+    ClientUser client(rig, "");
+    ASSERT_EQ(client.error(), "");
+    const FakeSsh older(older_ssh());
+    ASSERT_EQ(run_child({"chown", "-R", rig.client_user, older.folder()}), 0);
+    const uitest::Outcome o =
+        client.live("127.0.0.1", {password ? Vars::value_type{"QEL_VXQBK_SSH_PASS", rig.password}
+                                           : Vars::value_type{"QEL_VXQBK_SSH_KEY", client.key()}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::regex_match(o.out, listed_and_dumped())) << o.out;
+  }
+}
+
+// ssh's debug lines, which a LogVerbose there prints whatever the level, never stand in
+// for what a failing server said.
+TEST(UserSshConfig, AFailingServerIsToldInItsOwnWordsUnderLogVerbose) {
+  NEED_RIG();
+  const rig::ExtraSshd refusing(rig, "ForceCommand echo 'the remote side says no' >&2; exit 1\n");
+  ASSERT_TRUE(refusing.started());
+  ClientUser client(rig, "Host *\n    LogVerbose *\n");
+  ASSERT_EQ(client.error(), "");
+  const uitest::Outcome o =
+      client.live("127.0.0.1", {{"QEL_VXQBK_SSH_KEY", client.key()}}, refusing.port());
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_EQ(o.out, "error al listar: prueba 127.0.0.1: the remote side says no\n");
 }
 
 // Lines of the user's configuration that would change what the program's ssh does
@@ -345,6 +385,7 @@ TEST(UserSshConfig, OnlyTheRouteIsTheUsers) {
       {"RemoteCommand echo hijacked", false, 0},
       {"ForkAfterAuthentication yes", false, 0},
       {"SessionType none", false, 0},
+      {"LogVerbose *", false, 0},
       {"LocalForward " + busy + to_sshd + "\nExitOnForwardFailure yes", false, 0},
       {"LocalForward " + std::to_string(watched) + to_sshd, false, 0},
       {"RemoteForward " + busy + to_sshd + "\nExitOnForwardFailure yes", false, 0},
