@@ -76,7 +76,8 @@ void ssh_checks(Fixtures& f) {
   });
   check("ssh con clave", [&] {
     return has_arg(a, "BatchMode=yes") && has_arg(a, "/Users/x/.ssh/id ed25519") &&
-           has_arg(a, "IdentitiesOnly=yes") && has_arg(a, "StrictHostKeyChecking=accept-new");
+           has_arg(a, "IdentitiesOnly=yes") && has_arg(a, "StrictHostKeyChecking=accept-new") &&
+           has_arg(a, "PreferredAuthentications=gssapi-with-mic,hostbased,publickey");
   });
   check("known_hosts propio, entre comillas", [&] {
     for (const std::string& arg : a)

@@ -76,7 +76,8 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
         "AddKeysToAgent=no", "NoHostAuthenticationForLocalhost=no", "UpdateHostKeys=no"})
     add_option(args, option);
   // Nor how it logs in: a BatchMode or PreferredAuthentications there would refuse the
-  // right password or key.
+  // right password or key. A key login keeps ssh's own order of the methods that never
+  // ask (a Kerberos ticket, the host's key), less the two that do.
   if (server.use_password) {
     add_option(args, "BatchMode=no");
     add_option(args, "PasswordAuthentication=yes");
@@ -87,7 +88,7 @@ std::vector<std::string> ssh_args(const Server& server, const std::string& comma
   } else {
     add_option(args, "BatchMode=yes");
     add_option(args, "PubkeyAuthentication=yes");
-    add_option(args, "PreferredAuthentications=publickey");
+    add_option(args, "PreferredAuthentications=gssapi-with-mic,hostbased,publickey");
     const std::string key = trim(server.key_file);
     if (!key.empty()) {
       // ssh expands "%" tokens in a key's path too, but "-i" looks for the file at the

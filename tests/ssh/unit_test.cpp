@@ -64,8 +64,9 @@ TEST(SshArgs, KeyAndPasswordModes) {
   std::vector<std::string> want = {"-p", "2222"};
   for (auto& o : fixed_options(data.path())) want.push_back(o);
   for (const char* o : {"-o", "BatchMode=yes", "-o", "PubkeyAuthentication=yes", "-o",
-                        "PreferredAuthentications=publickey", "-i", "/Users/x/.ssh/id ed25519",
-                        "-o", "IdentitiesOnly=yes", "--", "keyuser@10.0.0.5", "echo hola"})
+                        "PreferredAuthentications=gssapi-with-mic,hostbased,publickey", "-i",
+                        "/Users/x/.ssh/id ed25519", "-o", "IdentitiesOnly=yes", "--",
+                        "keyuser@10.0.0.5", "echo hola"})
     want.push_back(o);
   EXPECT_EQ(rv::ssh_args(s, "echo hola"), want);
 
@@ -89,7 +90,8 @@ TEST(SshArgs, KeyFileTrimmedOrLeftOut) {
   auto args = rv::ssh_args(s, "x");
   EXPECT_EQ(std::count(args.begin(), args.end(), "-i"), 0);
   EXPECT_EQ(std::count(args.begin(), args.end(), "IdentitiesOnly=yes"), 0);
-  EXPECT_EQ(args[args.size() - 4], "PreferredAuthentications=publickey");
+  EXPECT_EQ(args[args.size() - 4],
+            "PreferredAuthentications=gssapi-with-mic,hostbased,publickey");
 
   s.key_file = "  /k/id rsa \t";
   args = rv::ssh_args(s, "x");
