@@ -345,6 +345,40 @@ TEST(UserSshConfig, AFailingServerIsToldInItsOwnWordsUnderLogVerbose) {
   EXPECT_EQ(o.out, "error al listar: prueba 127.0.0.1: the remote side says no\n");
 }
 
+// A server that offers one of the password methods alone, which the user's configuration
+// turns off: the program's ssh still logs in with it.
+TEST(UserSshConfig, ThePasswordMethodTheServerOffersIsUsed) {
+  NEED_RIG();
+  struct Row {
+    std::string method, sshd, config;
+  };
+  const Row rows[] = {
+      {"password", "KbdInteractiveAuthentication no", "PasswordAuthentication no"},
+      {"keyboard-interactive", "PasswordAuthentication no", "KbdInteractiveAuthentication no"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    // A Match block overrides the rig's own lines, which come first.
+    const rig::ExtraSshd one_method(rig, "Match all\n    " + row.sshd + "\n");
+    ASSERT_TRUE(one_method.started());
+    ClientUser client(rig, "Host *\n    " + row.config + "\n");
+    ASSERT_EQ(client.error(), "");
+    // What the server offers, asked without any configuration and with no method to try.
+    std::string out;
+    client.run({"ssh", "-F", "none", "-p", std::to_string(one_method.port()), "-o", "BatchMode=yes",
+                "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o",
+                "PreferredAuthentications=none", rig.user + "@127.0.0.1", "true"},
+               &out);
+    EXPECT_NE(out.find("Permission denied (publickey," + row.method + ")."), std::string::npos)
+        << out;
+
+    const uitest::Outcome o =
+        client.live("127.0.0.1", {{"QEL_VXQBK_SSH_PASS", rig.password}}, one_method.port());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::regex_match(o.out, listed_and_dumped())) << o.out;
+  }
+}
+
 // Lines of the user's configuration that would change what the program's ssh does
 // rather than how it reaches the server. With each under "Host *", a live run as the
 // user still lists and dumps, and leaves nothing behind: no process of the user (an ssh
