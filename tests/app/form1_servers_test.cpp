@@ -169,6 +169,16 @@ class ServersDialog : public Form1Test {
     }
     return false;
   }
+  // Pumps the window until `done` holds, for at most that long.
+  static bool pump_until(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      Fl::wait(0.05);
+    }
+    return true;
+  }
   std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {
     return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
@@ -603,6 +613,14 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
   EXPECT_EQ(f.rows.size(), 1u);
 }
 
+// The real ssh first on PATH, reading a configuration of the test's own.
+struct SshReading {
+  explicit SshReading(const std::string& text) { write_text(config, text, 0600); }
+  TempFolder folder{"sshconfig"};
+  const std::string config = folder.file("config");
+  sshtest::FakeSsh ssh{sshtest::real_ssh_reading(config)};
+};
+
 // Two host keys, as ssh records them in known_hosts.
 const std::string kKeyA =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIFwDdMp4hdsMTlfqAtNBtLsIHsaVDZhpIrFfFPjW8ygm";
@@ -798,6 +816,28 @@ TEST_F(ServersDialog, AFailedCleanUpIsToldWithTheFileAndTheReason) {
                        {known_hosts, why}));
   EXPECT_EQ(f.server_status->labelcolor(), kError);
   EXPECT_EQ(read_text(known_hosts), line);
+}
+
+// Clean-ups asked for while another runs are started one after the other: each one's end
+// starts the next, under a configuration that makes every look-up slow.
+TEST_F(ServersDialog, CleanUpsAskedBackToBackAllRun) {
+  const SshReading ssh("Match exec \"sleep 2\"\n");
+  const int port = std::stoi(nowhere_port);
+  const std::string a_line = "[127.0.0.1]:" + nowhere_port + " " + kKeyA + "\n";
+  const std::string b_line = "[127.0.0.2]:" + nowhere_port + " " + kKeyB + "\n";
+  const std::string other_line = "127.0.0.3 " + kKeyB + "\n";
+  Form1& f = open_dialog(
+      server_line(1, "a", "127.0.0.1", port) + server_line(2, "b", "127.0.0.2", port), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, a_line + b_line + other_line, 0600));
+
+  for (int removed = 0; removed < 2; ++removed) {
+    click_line(f, 1);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  }
+  ASSERT_TRUE(f.settings.servers.empty());
+  ASSERT_TRUE(keys_settled(f, 60));
+  EXPECT_EQ(read_text(known_hosts), other_line);
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {
