@@ -227,6 +227,7 @@ class Form1 : public FormDesign {
   // it was left have ended.
   struct KeyCleanup {
     rv::Server gone;
+    std::vector<rv::Server> staying;  // the servers left then (no passwords)
     std::vector<rv::SshClaimSeen> awaited;
   };
   std::deque<KeyCleanup> key_cleanups;  // waiting, in the order asked
@@ -234,8 +235,8 @@ class Form1 : public FormDesign {
   // Forgets the keys of an address no server uses any more (a removal, a move), on a
   // worker thread and once no ssh to it is still under way; the window never waits.
   void forget_keys_later(const rv::Server& gone);
-  // Starts the first waiting clean-up when no other runs and its claims have ended;
-  // polls again while some wait.
+  // Starts a waiting clean-up whose claims have ended, the one asked first, when no other
+  // runs; polls again while some wait.
   void start_key_cleanup();
   // The host_keys branch of apply_result: a failed clean-up is said in the dialog's
   // status line and the window's.

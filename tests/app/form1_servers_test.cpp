@@ -818,6 +818,65 @@ TEST_F(ServersDialog, AFailedCleanUpIsToldWithTheFileAndTheReason) {
   EXPECT_EQ(read_text(known_hosts), line);
 }
 
+// A reinstalled server removed and added again at the same address while an ssh to it is
+// still under way (a listing, a run's dumps): the clean-up waits for that ssh, and the
+// server added since does not keep the old key, which would refuse the new one as changed.
+TEST_F(ServersDialog, AServerAddedAgainWhileAnSshIsUnderWayDoesNotKeepTheOldKey) {
+  const SshReading ssh("");
+  const std::string port = nowhere_port;
+  const std::string old_line = "[127.0.0.1]:" + port + " " + kKeyA + "\n";
+  const std::string other_line = "127.0.0.2 " + kKeyB + "\n";
+  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", std::stoi(port)), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, old_line + other_line, 0600));
+  // As a listing or a run holds it while its ssh may reach the address.
+  rv::SshClaim under_way = f.ssh_claims.claim(f.settings.servers);
+
+  click_line(f, 1);
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  press(f, es_en("Nuevo", "New"));
+  Fields v;
+  v.name = "a";
+  v.host = "127.0.0.1";
+  v.port = port;
+  type(f, v);
+  press_save(f);
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+  EXPECT_EQ(f.key_cleanups.size(), 1u);
+  EXPECT_EQ(read_text(known_hosts), old_line + other_line);
+
+  under_way.reset();
+  ASSERT_TRUE(keys_settled(f));
+  EXPECT_EQ(read_text(known_hosts), other_line);
+}
+
+// A clean-up that waits for nothing starts at once, though one asked before it waits for
+// an ssh under way (a run's, for hours maybe); still one at a time.
+TEST_F(ServersDialog, ACleanUpWithNothingUnderWayStartsWhileAnotherWaits) {
+  const SshReading ssh("");
+  const int port = std::stoi(nowhere_port);
+  const std::string a_line = "[127.0.0.1]:" + nowhere_port + " " + kKeyA + "\n";
+  const std::string b_line = "[127.0.0.2]:" + nowhere_port + " " + kKeyB + "\n";
+  Form1& f = open_dialog(
+      server_line(1, "a", "127.0.0.1", port) + server_line(2, "b", "127.0.0.2", port), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, a_line + b_line, 0600));
+  rv::SshClaim run = f.ssh_claims.claim({f.settings.servers[0]});
+
+  for (int removed = 0; removed < 2; ++removed) {
+    click_line(f, 1);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  }
+  ASSERT_TRUE(f.settings.servers.empty());
+  EXPECT_TRUE(pump_until([&] { return !f.forgetting && read_text(known_hosts) == a_line; }, 20))
+      << read_text(known_hosts);
+  EXPECT_EQ(f.key_cleanups.size(), 1u);
+
+  run.reset();
+  ASSERT_TRUE(keys_settled(f));
+  EXPECT_EQ(read_text(known_hosts), "");
+}
+
 // Clean-ups asked for while another runs are started one after the other: each one's end
 // starts the next, under a configuration that makes every look-up slow.
 TEST_F(ServersDialog, CleanUpsAskedBackToBackAllRun) {
