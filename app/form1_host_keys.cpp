@@ -73,8 +73,10 @@ void Form1::apply_key_cleanup(const rv::Ev& ev) {
   if (!ev.text.empty()) {
     std::fprintf(stderr, "%s\n", ev.text.c_str());
     std::fflush(stderr);
-    set_server_status(ev.text, 1);  // the error colour
-    set_message(ev.text);
+    // A removal or move whose save failed is not stored: the key message must not hide it.
+    const bool unsaved = !save_failure.empty();
+    set_server_status(unsaved ? save_failure + "\n" + ev.text : ev.text, 1);  // the error colour
+    set_message(unsaved ? save_failure + "  ·  " + ev.text : ev.text);
   }
   start_key_cleanup();
 }

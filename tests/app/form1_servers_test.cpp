@@ -794,28 +794,67 @@ TEST_F(ServersDialog, SlowLookUpsNeverHoldTheWindowAndTheLinesStillGo) {
   EXPECT_EQ(read_text(known_hosts), other_line);
 }
 
-// A clean-up that cannot rewrite known_hosts says so in the dialog, in the error colour,
-// with the file and the reason; the removal itself stands.
+// A clean-up that cannot rewrite known_hosts says so in the error colour, with the file
+// and the reason, in the dialog and in the window's status line. The data folder is
+// read-only, so the removal or move itself was not stored either: that stays in view,
+// with the key message after it.
 TEST_F(ServersDialog, AFailedCleanUpIsToldWithTheFileAndTheReason) {
-  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", 2222), true);
+  const SshReading ssh("");
+  const std::string port = nowhere_port;
   const std::string known_hosts = data.file("known_hosts");
   const std::string line = "[127.0.0.1]:2222 " + kKeyA + "\n";
-  ASSERT_TRUE(write_text(known_hosts, line, 0600));
-  {
-    ReadOnlyFolder read_only(data.path());
-    ASSERT_TRUE(read_only.ok());
-    click_line(f, 1);
-    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
-    ASSERT_TRUE(keys_settled(f));
-  }
-  EXPECT_TRUE(f.settings.servers.empty());
+  const std::string other_line = "127.0.0.2 " + kKeyB + "\n";
+  const std::string unsaved =
+      rv::format(es_en("No se pudo guardar {0}", "Could not save {0}"),
+                 {data.file("settings.tsv") + ", " + data.file("downloaded.tsv")});
   const std::string why = std::strerror(::geteuid() == 0 ? EROFS : EACCES);
-  EXPECT_EQ(status(f),
-            rv::format(es_en("No se pudieron quitar de {0} las claves antiguas del servidor: {1}",
-                             "The server's old keys could not be removed from {0}: {1}"),
-                       {known_hosts, why}));
-  EXPECT_EQ(f.server_status->labelcolor(), kError);
-  EXPECT_EQ(read_text(known_hosts), line);
+  const std::string not_forgotten =
+      rv::format(es_en("No se pudieron quitar de {0} las claves antiguas del servidor: {1}",
+                       "The server's old keys could not be removed from {0}: {1}"),
+                 {known_hosts, why});
+  struct Case {
+    std::string what;
+    bool move;  // else a removal
+    std::string known;
+    std::string dialog, window;  // "" for the window: not looked at
+  };
+  const Case cases[] = {
+      {"a removal", false, line, unsaved + "\n" + not_forgotten, unsaved + "  ·  " + not_forgotten},
+      {"a removal with no key to remove", false, other_line, unsaved, unsaved},
+      // The moved server's listing fails at once, and its message is the window's newest.
+      {"a move", true, line, unsaved + "\n" + not_forgotten, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", 2222), true);
+    ASSERT_TRUE(write_text(known_hosts, c.known, 0600));
+    {
+      ReadOnlyFolder read_only(data.path());
+      ASSERT_TRUE(read_only.ok());
+      click_line(f, 1);
+      if (c.move) {
+        Fields v;
+        v.name = "a";
+        v.host = "127.0.0.1";
+        v.port = port;
+        type(f, v);
+        press_save(f);
+      } else {
+        press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+      }
+      ASSERT_TRUE(keys_settled(f));
+    }
+    EXPECT_EQ(f.settings.servers.size(), c.move ? 1u : 0u);
+    EXPECT_EQ(status(f), c.dialog);
+    EXPECT_EQ(f.server_status->labelcolor(), kError);
+    if (!c.window.empty()) {
+      EXPECT_EQ(f.status_text(), c.window);
+    }
+    EXPECT_EQ(read_text(known_hosts), c.known);
+    delete form;
+    form = nullptr;
+    main_form = nullptr;
+  }
 }
 
 // A reinstalled server removed and added again at the same address while an ssh to it is
