@@ -71,6 +71,9 @@ class Form1 : public FormDesign {
   std::shared_ptr<rv::WorkerEnd> run_end;  // the last run thread's end; null before any
   int end_status = 0;   // the status a language switch ends the process with (end_window)
   std::string message;  // the transient status message
+  // What the last save of the settings could not write, as it was told; "" once a save
+  // has written everything. Told again beside a later message that would hide it.
+  std::string save_failure;
   std::string menu_signature;
   int64_t message_until = 0;
   int64_t last_prune = 0;
@@ -104,11 +107,12 @@ class Form1 : public FormDesign {
   // "" when loaded. A data file that is there but cannot be read stops the load: the
   // message naming it comes back, and `live` is cleared so that nothing is written.
   std::string load_settings();
-  // Writes settings.tsv and downloaded.tsv; a file not written is told (tell_unsaved).
-  // False when one was not written.
+  // Writes settings.tsv and downloaded.tsv; a file not written is told (tell_unsaved)
+  // and kept in save_failure. False when one was not written.
   bool save_settings();
-  // The files named could not be written: said in the status line and on stderr.
-  void tell_unsaved(const std::vector<std::string>& paths);
+  // The files named could not be written: said in the status line and on stderr. The
+  // text said.
+  std::string tell_unsaved(const std::vector<std::string>& paths);
   void fill_widgets();
   void update_schedule();
   void set_folder(const std::string& text);
@@ -227,6 +231,7 @@ class Form1 : public FormDesign {
   // it was left have ended.
   struct KeyCleanup {
     rv::Server gone;
+    std::vector<rv::Server> staying;  // the servers left then (no passwords)
     std::vector<rv::SshClaimSeen> awaited;
   };
   std::deque<KeyCleanup> key_cleanups;  // waiting, in the order asked
@@ -234,11 +239,11 @@ class Form1 : public FormDesign {
   // Forgets the keys of an address no server uses any more (a removal, a move), on a
   // worker thread and once no ssh to it is still under way; the window never waits.
   void forget_keys_later(const rv::Server& gone);
-  // Starts the first waiting clean-up when no other runs and its claims have ended;
-  // polls again while some wait.
+  // Starts a waiting clean-up whose claims have ended, the one asked first, when no other
+  // runs; polls again while some wait.
   void start_key_cleanup();
   // The host_keys branch of apply_result: a failed clean-up is said in the dialog's
-  // status line and the window's.
+  // status line and the window's, after a failed save of the settings still standing.
   void apply_key_cleanup(const rv::Ev& ev);
   // The timeout that has start_key_cleanup look again; data: the Form1.
   static void poll_key_cleanups(void* form);

@@ -290,12 +290,16 @@ void Form1::save_server() {
   if (moved) forget_keys_later(*moved);
   servers[size_t(selected_server)].password.clear();
   rebuild_rows();
-  save_settings();
+  const bool saved = save_settings();
   fill_server_list();
   // The saved server is the one selected now, so it can be removed.
   server_remove_button->activate();
   server_password_input->value("");
-  set_server_status(rv::format(t.servers_saved, {read.name}), success);
+  if (saved) {
+    set_server_status(rv::format(t.servers_saved, {read.name}), success);
+  } else {
+    set_server_status(save_failure, error);
+  }
   if (live) {
     ++pending;
     connecting = true;
@@ -349,9 +353,11 @@ void Form1::remove_server() {
   // A reinstalled server is removed and added again: its old key must not refuse it.
   forget_keys_later(gone);
   rebuild_rows();
-  save_settings();
+  const bool saved = save_settings();
   fill_server_list();
   select_server(-1);
+  // Not stored: the server comes back at the next start.
+  if (!saved) set_server_status(save_failure, error);
   refresh();
 }
 

@@ -85,12 +85,11 @@ bool Form1::save_settings() {
     unsaved.push_back(settings_path);
   const std::string list_path = data_file("downloaded.tsv");
   if (!rv::write_file(list_path, rv::downloaded_text(downloaded))) unsaved.push_back(list_path);
-  if (unsaved.empty()) return true;
-  tell_unsaved(unsaved);
-  return false;
+  save_failure = unsaved.empty() ? "" : tell_unsaved(unsaved);
+  return unsaved.empty();
 }
 
-void Form1::tell_unsaved(const std::vector<std::string>& paths) {
+std::string Form1::tell_unsaved(const std::vector<std::string>& paths) {
   std::string names;
   for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + path;
   const std::string text = rv::format(rv::texts().save_failed, {names});
@@ -98,6 +97,7 @@ void Form1::tell_unsaved(const std::vector<std::string>& paths) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   set_message(text);
+  return text;
 }
 
 void Form1::fill_widgets() {

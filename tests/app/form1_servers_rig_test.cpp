@@ -267,4 +267,47 @@ TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
       << found;
 }
 
+// A run reaches its servers for as long as it lasts, hours maybe: a server removed while
+// its database is dumped keeps no key once the run is over, though the dump's ssh, on a
+// slow route, records the key after the removal.
+TEST_F(ServersRig, AKeyRecordedByARunAfterTheRemovalGoesOnceTheRunHasEnded) {
+  NEED_RIG();
+  TempFolder config_folder("sshconfig");
+  const std::string config = config_folder.file("config");
+  // As above: three seconds, then a relay that holds nothing past ssh's end.
+  ASSERT_TRUE(write_text(config,
+                         "Host *\n    ProxyCommand /bin/bash -c 'exec 2>/dev/null; sleep 3; "
+                         "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n",
+                         0600));
+  sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
+  TempFolder backups("backups");
+  const std::string known_hosts = data.file("known_hosts");
+  const auto key_found = [&] {
+    std::string found;
+    return run_child({"ssh-keygen", "-F", "[127.0.0.1]:" + std::to_string(rig.port), "-f",
+                      known_hosts},
+                     &found) == 0;
+  };
+  Form1& f = open_live();
+  f.settings.folder = backups.path();
+  type_new(f, rig, login("lento", rig.user, rig.key_file, ""));
+  press(f, es_en("Guardar", "Save"));
+  ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 60)) << f.status_text();
+  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
+  ASSERT_EQ(f.rows.size(), 2u) << f.status_text();
+  ASSERT_TRUE(key_found());
+
+  f.start_run(0);
+  ASSERT_TRUE(f.running);
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  ASSERT_TRUE(f.settings.servers.empty());
+  ASSERT_TRUE(pump_until([&] { return !f.running; }, 120)) << f.status_text();
+  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
+  // The dump got through after the removal: its ssh reached the server.
+  const std::vector<std::string> stored = sshtest::list_tree(backups.path());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].find(".part"), std::string::npos) << stored[0];
+  EXPECT_FALSE(key_found()) << read_text(known_hosts);
+}
+
 }  // namespace

@@ -169,6 +169,16 @@ class ServersDialog : public Form1Test {
     }
     return false;
   }
+  // Pumps the window until `done` holds, for at most that long.
+  static bool pump_until(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      Fl::wait(0.05);
+    }
+    return true;
+  }
   std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {
     return rv::file_exists(rv::secret_path(rv::server_secret_name(id)));
@@ -603,6 +613,14 @@ TEST_F(ServersDialog, RemovingAsksAndDropsTheServersRows) {
   EXPECT_EQ(f.rows.size(), 1u);
 }
 
+// The real ssh first on PATH, reading a configuration of the test's own.
+struct SshReading {
+  explicit SshReading(const std::string& text) { write_text(config, text, 0600); }
+  TempFolder folder{"sshconfig"};
+  const std::string config = folder.file("config");
+  sshtest::FakeSsh ssh{sshtest::real_ssh_reading(config)};
+};
+
 // Two host keys, as ssh records them in known_hosts.
 const std::string kKeyA =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIFwDdMp4hdsMTlfqAtNBtLsIHsaVDZhpIrFfFPjW8ygm";
@@ -776,28 +794,148 @@ TEST_F(ServersDialog, SlowLookUpsNeverHoldTheWindowAndTheLinesStillGo) {
   EXPECT_EQ(read_text(known_hosts), other_line);
 }
 
-// A clean-up that cannot rewrite known_hosts says so in the dialog, in the error colour,
-// with the file and the reason; the removal itself stands.
+// A clean-up that cannot rewrite known_hosts says so in the error colour, with the file
+// and the reason, in the dialog and in the window's status line. The data folder is
+// read-only, so the removal or move itself was not stored either: that stays in view,
+// with the key message after it.
 TEST_F(ServersDialog, AFailedCleanUpIsToldWithTheFileAndTheReason) {
-  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", 2222), true);
+  const SshReading ssh("");
+  const std::string port = nowhere_port;
   const std::string known_hosts = data.file("known_hosts");
   const std::string line = "[127.0.0.1]:2222 " + kKeyA + "\n";
-  ASSERT_TRUE(write_text(known_hosts, line, 0600));
-  {
-    ReadOnlyFolder read_only(data.path());
-    ASSERT_TRUE(read_only.ok());
+  const std::string other_line = "127.0.0.2 " + kKeyB + "\n";
+  const std::string unsaved =
+      rv::format(es_en("No se pudo guardar {0}", "Could not save {0}"),
+                 {data.file("settings.tsv") + ", " + data.file("downloaded.tsv")});
+  const std::string why = std::strerror(::geteuid() == 0 ? EROFS : EACCES);
+  const std::string not_forgotten =
+      rv::format(es_en("No se pudieron quitar de {0} las claves antiguas del servidor: {1}",
+                       "The server's old keys could not be removed from {0}: {1}"),
+                 {known_hosts, why});
+  struct Case {
+    std::string what;
+    bool move;  // else a removal
+    std::string known;
+    std::string dialog, window;  // "" for the window: not looked at
+  };
+  const Case cases[] = {
+      {"a removal", false, line, unsaved + "\n" + not_forgotten, unsaved + "  ·  " + not_forgotten},
+      {"a removal with no key to remove", false, other_line, unsaved, unsaved},
+      // The moved server's listing fails at once, and its message is the window's newest.
+      {"a move", true, line, unsaved + "\n" + not_forgotten, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", 2222), true);
+    ASSERT_TRUE(write_text(known_hosts, c.known, 0600));
+    {
+      ReadOnlyFolder read_only(data.path());
+      ASSERT_TRUE(read_only.ok());
+      click_line(f, 1);
+      if (c.move) {
+        Fields v;
+        v.name = "a";
+        v.host = "127.0.0.1";
+        v.port = port;
+        type(f, v);
+        press_save(f);
+      } else {
+        press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+      }
+      ASSERT_TRUE(keys_settled(f));
+    }
+    EXPECT_EQ(f.settings.servers.size(), c.move ? 1u : 0u);
+    EXPECT_EQ(status(f), c.dialog);
+    EXPECT_EQ(f.server_status->labelcolor(), kError);
+    if (!c.window.empty()) {
+      EXPECT_EQ(f.status_text(), c.window);
+    }
+    EXPECT_EQ(read_text(known_hosts), c.known);
+    delete form;
+    form = nullptr;
+    main_form = nullptr;
+  }
+}
+
+// A reinstalled server removed and added again at the same address while an ssh to it is
+// still under way (a listing, a run's dumps): the clean-up waits for that ssh, and the
+// server added since does not keep the old key, which would refuse the new one as changed.
+TEST_F(ServersDialog, AServerAddedAgainWhileAnSshIsUnderWayDoesNotKeepTheOldKey) {
+  const SshReading ssh("");
+  const std::string port = nowhere_port;
+  const std::string old_line = "[127.0.0.1]:" + port + " " + kKeyA + "\n";
+  const std::string other_line = "127.0.0.2 " + kKeyB + "\n";
+  Form1& f = open_dialog(server_line(1, "a", "127.0.0.1", std::stoi(port)), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, old_line + other_line, 0600));
+  // As a listing or a run holds it while its ssh may reach the address.
+  rv::SshClaim under_way = f.ssh_claims.claim(f.settings.servers);
+
+  click_line(f, 1);
+  press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  press(f, es_en("Nuevo", "New"));
+  Fields v;
+  v.name = "a";
+  v.host = "127.0.0.1";
+  v.port = port;
+  type(f, v);
+  press_save(f);
+  ASSERT_EQ(f.settings.servers.size(), 1u);
+  EXPECT_EQ(f.key_cleanups.size(), 1u);
+  EXPECT_EQ(read_text(known_hosts), old_line + other_line);
+
+  under_way.reset();
+  ASSERT_TRUE(keys_settled(f));
+  EXPECT_EQ(read_text(known_hosts), other_line);
+}
+
+// A clean-up that waits for nothing starts at once, though one asked before it waits for
+// an ssh under way (a run's, for hours maybe); still one at a time.
+TEST_F(ServersDialog, ACleanUpWithNothingUnderWayStartsWhileAnotherWaits) {
+  const SshReading ssh("");
+  const int port = std::stoi(nowhere_port);
+  const std::string a_line = "[127.0.0.1]:" + nowhere_port + " " + kKeyA + "\n";
+  const std::string b_line = "[127.0.0.2]:" + nowhere_port + " " + kKeyB + "\n";
+  Form1& f = open_dialog(
+      server_line(1, "a", "127.0.0.1", port) + server_line(2, "b", "127.0.0.2", port), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, a_line + b_line, 0600));
+  rv::SshClaim run = f.ssh_claims.claim({f.settings.servers[0]});
+
+  for (int removed = 0; removed < 2; ++removed) {
     click_line(f, 1);
     press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
-    ASSERT_TRUE(keys_settled(f));
   }
-  EXPECT_TRUE(f.settings.servers.empty());
-  const std::string why = std::strerror(::geteuid() == 0 ? EROFS : EACCES);
-  EXPECT_EQ(status(f),
-            rv::format(es_en("No se pudieron quitar de {0} las claves antiguas del servidor: {1}",
-                             "The server's old keys could not be removed from {0}: {1}"),
-                       {known_hosts, why}));
-  EXPECT_EQ(f.server_status->labelcolor(), kError);
-  EXPECT_EQ(read_text(known_hosts), line);
+  ASSERT_TRUE(f.settings.servers.empty());
+  EXPECT_TRUE(pump_until([&] { return !f.forgetting && read_text(known_hosts) == a_line; }, 20))
+      << read_text(known_hosts);
+  EXPECT_EQ(f.key_cleanups.size(), 1u);
+
+  run.reset();
+  ASSERT_TRUE(keys_settled(f));
+  EXPECT_EQ(read_text(known_hosts), "");
+}
+
+// Clean-ups asked for while another runs are started one after the other: each one's end
+// starts the next, under a configuration that makes every look-up slow.
+TEST_F(ServersDialog, CleanUpsAskedBackToBackAllRun) {
+  const SshReading ssh("Match exec \"sleep 2\"\n");
+  const int port = std::stoi(nowhere_port);
+  const std::string a_line = "[127.0.0.1]:" + nowhere_port + " " + kKeyA + "\n";
+  const std::string b_line = "[127.0.0.2]:" + nowhere_port + " " + kKeyB + "\n";
+  const std::string other_line = "127.0.0.3 " + kKeyB + "\n";
+  Form1& f = open_dialog(
+      server_line(1, "a", "127.0.0.1", port) + server_line(2, "b", "127.0.0.2", port), true);
+  const std::string known_hosts = data.file("known_hosts");
+  ASSERT_TRUE(write_text(known_hosts, a_line + b_line + other_line, 0600));
+
+  for (int removed = 0; removed < 2; ++removed) {
+    click_line(f, 1);
+    press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
+  }
+  ASSERT_TRUE(f.settings.servers.empty());
+  ASSERT_TRUE(keys_settled(f, 60));
+  EXPECT_EQ(read_text(known_hosts), other_line);
 }
 
 TEST_F(ServersDialog, TheTestsResultTexts) {

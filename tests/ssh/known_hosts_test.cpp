@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,6 +141,60 @@ TEST(KnownHosts, StayingServersAreKnownByTheNamesTheirHostResolvesTo) {
   const std::string seen = read_text(env_seen);
   EXPECT_NE(seen.find("PATH="), std::string::npos) << seen;
   EXPECT_EQ(seen.find("secret-pass"), std::string::npos);
+}
+
+// When ssh cannot tell a host's names (an older client refuses an option it does not
+// know), the typed names stand: a server staying on the same host at another port still
+// keeps the bare host's line, which ssh takes for every port.
+TEST(KnownHosts, TheTypedBareHostStaysWhenSshCannotTell) {
+  TempFolder config_folder("sshconfig");
+  const std::string config = config_folder.file("config");
+  ASSERT_TRUE(write_text(config, "Host bare.test\n    HostName 127.0.0.9\n", 0600));
+  // Refuses to print the configuration of this host as ssh does a bad option; anything
+  // else is the real ssh.
+  sshtest::FakeSsh ssh(
+      "#!/bin/sh\ncase \" $* \" in *' -G '*'@bare.test '*)\n"
+      "  echo 'command-line: line 0: Bad configuration option: sessiontype' >&2\n"
+      "  exit 255;;\nesac\nexec /usr/bin/ssh -F '" +
+      config + "' \"$@\"\n");
+  EXPECT_EQ(rv::recorded_host_names(server_at("bare.test", 2292)),
+            std::vector<std::string>{"[bare.test]:2292"});
+  const std::string other = "127.0.0.2 " + kKey + "\n";
+  const Case cases[] = {
+      {"the bare host while the host stays on another port", server_at("bare.test", 22),
+       {server_at("bare.test", 2292)}, "bare.test " + kKey + "\n" + other,
+       "bare.test " + kKey + "\n" + other},
+      {"the bare host when no server stays there", server_at("bare.test", 22),
+       {server_at("127.0.0.3", 2292)}, "bare.test " + kKey + "\n" + other, other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataFolder data;
+    ASSERT_TRUE(write_text(data.file("known_hosts"), c.before));
+    EXPECT_EQ(rv::forget_host_keys(c.gone, c.staying), "");
+    EXPECT_EQ(read_text(data.file("known_hosts")), c.after);
+  }
+}
+
+// A configuration that holds `ssh -G` past its bound ("Match exec" of a command that takes
+// too long): the typed host's names stand then, and its line still goes.
+TEST(KnownHosts, ALookUpPastItsBoundFallsBackToTheTypedNames) {
+  // It takes the bound itself, and the build's language changes nothing in it.
+  if (!spanish()) GTEST_SKIP() << "run by the Spanish build";
+  TempFolder config_folder("sshconfig");
+  const std::string config = config_folder.file("config");
+  ASSERT_TRUE(write_text(config, "Match exec \"sleep 40\"\n", 0600));
+  sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
+  TempDataFolder data;
+  const std::string other = "127.0.0.2 " + kKey + "\n";
+  ASSERT_TRUE(write_text(data.file("known_hosts"), "[127.0.0.1]:2200 " + kKey + "\n" + other));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(rv::forget_host_keys(server_at("127.0.0.1", 2200), {}), "");
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(read_text(data.file("known_hosts")), other);
+  EXPECT_GE(took, rv::kResolveSeconds - 1);
+  EXPECT_LT(took, rv::kResolveSeconds + 10);
 }
 
 // A clean-up that cannot rewrite the file says which file and why; the file stays.
