@@ -95,7 +95,23 @@ std::string curl_reason(const std::string& body) {
   return t;
 }
 
+// What curl said when it refused the request: its error line, else the first line it
+// began with its name (an option it does not know), else its last line.
+std::string refusal_reason(const std::string& body, int32_t exit_code) {
+  std::string t;
+  for (const std::string& line : split(body, '\n')) {
+    if (starts_with(line, "curl: (")) return curl_reason(body);
+    if (t.empty() && starts_with(line, "curl: ")) t = trim(line.substr(6));
+  }
+  if (t.empty()) t = curl_reason(body);
+  return t.empty() ? "curl: (" + std::to_string(exit_code) + ")" : t;
+}
+
 }  // namespace
+
+bool curl_unusable(int32_t exit_code) {
+  return exit_code == 2 || exit_code == 4 || exit_code == 48;
+}
 
 Response parse_curl_output(const std::string& text, int32_t exit_code) {
   Response r;
@@ -114,6 +130,11 @@ Response parse_curl_output(const std::string& text, int32_t exit_code) {
   if (exit_code < 0) {
     r.status = -1;
     r.error = texts().curl_not_found;
+    return r;
+  }
+  if (curl_unusable(exit_code)) {
+    r.status = -2;
+    r.error = refusal_reason(r.body, exit_code);
     return r;
   }
   // A redirect curl would not follow (another protocol, too many) is curl's failure,

@@ -21,9 +21,10 @@ struct Request {
 };
 
 struct Response {
-  int32_t status = 0;  // HTTP status; 0: no HTTP answer; -1: curl could not be started
+  int32_t status = 0;  // HTTP status; 0: no HTTP answer; -1: curl could not be started;
+                       // -2: curl refused the request itself (see curl_unusable)
   std::string body;    // what curl wrote before the last line feed
-  std::string error;   // the reason, only when status is 0 or -1
+  std::string error;   // the reason, only when status is 0, -1 or -2
 };
 
 // The value in double quotes, backslash-escaped, line breaks dropped.
@@ -56,6 +57,11 @@ struct CurlRun {
 // one, standard output goes into that file (created anew, mode 0600, never through a
 // link) and `out` receives standard error.
 CurlRun run_curl(const std::string& config, const std::string& output_path = "");
+
+// Whether curl's exit code says that this curl cannot do what the program asks of it at
+// all: options it refused (2), a feature left out of its build (4), an option its
+// libcurl does not know (48). No panel and no network is to blame then.
+bool curl_unusable(int32_t exit_code);
 
 // Splits curl's combined output into body, HTTP status and error text.
 Response parse_curl_output(const std::string& text, int32_t exit_code);

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const rv::Response r = rv::parse_curl_output(text, exit_code);
   FUZZ_CHECK(r.body.size() <= text.size() && text.compare(0, r.body.size(), r.body) == 0);
   if (exit_code < 0) FUZZ_CHECK(r.status == -1);
+  else if (rv::curl_unusable(exit_code)) FUZZ_CHECK(r.status == -2);
   else FUZZ_CHECK(r.status >= 0);
   if (r.status <= 0) FUZZ_CHECK(!r.error.empty());
   return 0;

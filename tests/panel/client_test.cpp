@@ -109,6 +109,11 @@ TEST(CurlOutput, Readings) {
   const std::string two_errors = "curl: (7) first\nnoise\ncurl: (28) second (really)\r\nadvice";
   const std::string refused = "curl: (1) Protocol \"http\" not supported or disabled in libcurl";
   const std::string too_many = "curl: (47) Maximum (50) redirects followed";
+  const std::string unknown_option =
+      "curl: option -K: is unknown\ncurl: try 'curl --help' or 'curl --manual' for more information";
+  const std::string not_built_in =
+      "curl: (4) A requested feature, protocol or option was not found built-in in this libcurl "
+      "due to a build-time decision.";
   struct Case {
     std::string output;
     int exit_code;
@@ -136,6 +141,10 @@ TEST(CurlOutput, Readings) {
       {refused + "\n302", 1, 0, refused, "Protocol \"http\" not supported or disabled in libcurl"},
       {too_many + "\n\n301", 47, 0, too_many + "\n", "Maximum (50) redirects followed"},
       {"\n302", 0, 302, "", ""},
+      // curl refused what it was asked, whatever status it wrote: its own words.
+      {unknown_option + "\n", 2, -2, unknown_option, "option -K: is unknown"},
+      {not_built_in + "\n000", 4, -2, not_built_in, not_built_in.substr(10)},
+      {"\n000", 48, -2, "", "curl: (48)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

@@ -580,6 +580,49 @@ TEST_F(PanelJob, DownloadHasNoTimeLimit) {
   EXPECT_EQ(download.find("max-time"), std::string::npos) << download;
 }
 
+// A curl that cannot do what the program asks at all is told as that, in curl's own
+// words, and never as a panel that cannot be reached; nothing is left of the download.
+TEST_F(PanelJob, AnUnusableCurlIsToldAsSuch) {
+  const std::string path = std::getenv("PATH");
+  struct Case {
+    std::string says;
+    int code;
+    std::string reason;
+  } cases[] = {
+      {"curl: option --dump-header: is unknown\n"
+       "curl: try 'curl --help' or 'curl --manual' for more information",
+       2, "option --dump-header: is unknown"},
+      {"curl: (4) A requested feature, protocol or option was not found built-in in this "
+       "libcurl due to a build-time decision.",
+       4, "A requested feature, protocol or option was not found built-in in this libcurl due "
+          "to a build-time decision."},
+      {"curl: (48) An unknown option was passed in to libcurl", 48,
+       "An unknown option was passed in to libcurl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    // The listing goes through; the download's curl refuses, as a curl does before any
+    // transfer.
+    std::string says;  // in single quotes for the shell
+    for (char ch : c.says) says += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const std::string bin = fake::curl_stand_in(
+        "unusable", {"case $config in *'/download/'*) printf '%s\\n' '" + says + "' >&2; exit " +
+                         std::to_string(c.code) + ";; esac\n"});
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+                  .on("GET /api/backups/9/download/", {fake::file(2048)}));
+    {
+      ScopedEnv stand_in("PATH", bin + ":" + path);
+      EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
+                              "update 7 " + rv::format(es_en("No puedo usar el curl instalado: {0}",
+                                                             "I can't use the installed curl: {0}"),
+                                                       {c.reason}),
+                              "finished"}));
+    }
+    EXPECT_TRUE(files().empty());
+  }
+}
+
 TEST_F(PanelJob, RefusedDownloadShowsTheDetail) {
   const std::pair<std::string, std::string> cases[] = {
       {fake::json(404, R"({"detail": "x"})"), es_en("El panel no lo encuentra (¿es correcta la dirección?)",

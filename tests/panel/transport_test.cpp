@@ -257,6 +257,26 @@ TEST(PanelTransport, CurlNotOnPath) {
   EXPECT_TRUE(panel.requests().empty());
 }
 
+// A curl that cannot do what the program asks at all, here one that knows none of its
+// options, is told as that, in curl's own words, never as a panel it cannot reach.
+TEST(PanelTransport, AnUnusableCurlIsToldAsSuch) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  const std::string bin = fake::curl_stand_in(
+      "curl-refuses", {"echo \"curl: option -K: is unknown\" >&2\n"
+                       "echo \"curl: try 'curl --help' or 'curl --manual' for more information\" >&2\n"
+                       "exit 2\n"});
+  rv::Ev ev;
+  {
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ev = rv::list_instances(panel.http(), fake::kToken);
+  }
+  EXPECT_EQ(ev.text, spanish() ? "No puedo usar el curl instalado: option -K: is unknown"
+                               : "I can't use the installed curl: option -K: is unknown");
+  EXPECT_TRUE(ev.rows.empty());
+  EXPECT_TRUE(panel.requests().empty());
+}
+
 // The live panel test's token is in a variable of the program's; curl, and whatever it
 // starts, never sees it: the token travels in the configuration alone. The proxies
 // given in the environment do reach it.
