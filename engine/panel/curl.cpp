@@ -1,8 +1,10 @@
 #include "engine/panel/curl.h"
 
 #include "engine/child_environment.h"
+#include "engine/panel/curl_child.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace rv {
@@ -38,6 +40,15 @@ std::string curl_config(const Request& r) {
   else
     c += "speed-limit = 1\nspeed-time = 300\n";
   c += "user-agent = " + curl_quote("VelmoraStudio-VantoryBackups/1.0") + "\n";
+  if (!r.output.empty() && r.status_channel == StatusChannel::header_dump) {
+    // A curl without %{stderr} would write the write-out into the file, its standard
+    // output: it gets none, and the status comes from the headers it dumps to standard
+    // error. Else a proxy's answer to CONNECT would read as the panel's; curl's reader
+    // only warns about an option it does not know (older than 7.54) and goes on.
+    c += "dump-header = " + curl_quote(platform::own_standard_error) + "\n";
+    c += "suppress-connect-headers\n";
+    return c;
+  }
   // The two characters \ and n stay literal: curl's reader turns them into a line feed,
   // so the status is always the last line of the output. A download's standard output
   // is its file, so there the status goes to standard error instead.
@@ -47,7 +58,7 @@ std::string curl_config(const Request& r) {
   return c;
 }
 
-CurlRun run_curl(const std::string& config, const std::string& output_path) {
+platform::Child curl_child(const std::string& config) {
   platform::Child curl;
   // -q first: the user's own ~/.curlrc must not change what is asked. Proxies still
   // come from the environment.
@@ -56,6 +67,11 @@ CurlRun run_curl(const std::string& config, const std::string& output_path) {
   curl.inherit_env = false;
   curl.env = child_environment();
   curl.input = config;
+  return curl;
+}
+
+CurlRun run_curl(const std::string& config, const std::string& output_path) {
+  platform::Child curl = curl_child(config);
   if (output_path.empty()) {
     curl.out = platform::Output::capture;
     curl.err = platform::Output::with_stdout;
