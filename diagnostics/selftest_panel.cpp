@@ -152,12 +152,16 @@ void curl_checks() {
   r.output = "C:\\Users\\x\\a.zip.part";
   r.max_time = 0;
   const std::string t2 = curl_config(r);
+  r.status_channel = StatusChannel::header_dump;
+  const std::string t3 = curl_config(r);
   // The download's body goes to curl's standard output, into the partial file that the
   // program itself creates (owner-only, never through a link), so the configuration
-  // names no output file and sends the status line to standard error instead.
+  // names no output file and sends the status to standard error instead: as write-out,
+  // or as the headers where curl has no %{stderr}.
   check("curl descarga", [&] {
     return !holds(t2, "output") && holds(t2, "write-out = \"%{stderr}") &&
-           !holds(t2, "max-time") && holds(t2, "speed-time") && !holds(t2, "data");
+           !holds(t2, "max-time") && holds(t2, "speed-time") && !holds(t2, "data") &&
+           !holds(t3, "output") && !holds(t3, "write-out") && holds(t3, "dump-header = ");
   });
 
   check("respuesta", [] {

@@ -9,6 +9,10 @@ namespace rv::platform {
 // recognised where paths are split.
 constexpr char folder_separator = '/';
 
+// The path by which a program opens its own standard error again, as a file name that
+// a child (curl's --dump-header) can be given.
+constexpr const char* own_standard_error = "/dev/stderr";
+
 // A folder named by an XDG variable (XDG_CONFIG_HOME, XDG_RUNTIME_DIR...): its value
 // when it is an absolute path; "" when it is unset, empty or relative, which the XDG
 // rules make invalid.

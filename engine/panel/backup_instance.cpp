@@ -129,9 +129,10 @@ void download(const Runner& runner, const Job& job, const Backup& b, const std::
   Request get = panel_request(runner.base, runner.token, download_path(b.id));
   get.output = part;
   get.max_time = 0;
-  // run_curl directly rather than perform_request: the download also needs curl's exit
+  get.status_channel = download_status_channel();
+  // run_download rather than perform_request: the download also needs curl's exit
   // code, since a body cut short after a 200 may still have the listed size.
-  const CurlRun run = run_curl(curl_config(get), part);
+  const CurlRun run = run_download(get);
   const auto cannot_save = [&] { emit_error(emit, job, format(texts().job_cannot_save, {path})); };
   if (run.exit_code == kCurlFileRefused) {
     cannot_save();

@@ -1,8 +1,10 @@
 #include "engine/panel/curl.h"
 
 #include "engine/child_environment.h"
+#include "engine/panel/curl_child.h"
 #include "engine/text/text.h"
 #include "engine/text/texts.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 namespace rv {
@@ -38,6 +40,15 @@ std::string curl_config(const Request& r) {
   else
     c += "speed-limit = 1\nspeed-time = 300\n";
   c += "user-agent = " + curl_quote("VelmoraStudio-VantoryBackups/1.0") + "\n";
+  if (!r.output.empty() && r.status_channel == StatusChannel::header_dump) {
+    // A curl without %{stderr} would write the write-out into the file, its standard
+    // output: it gets none, and the status comes from the headers it dumps to standard
+    // error. Else a proxy's answer to CONNECT would read as the panel's; curl's reader
+    // only warns about an option it does not know (older than 7.54) and goes on.
+    c += "dump-header = " + curl_quote(platform::own_standard_error) + "\n";
+    c += "suppress-connect-headers\n";
+    return c;
+  }
   // The two characters \ and n stay literal: curl's reader turns them into a line feed,
   // so the status is always the last line of the output. A download's standard output
   // is its file, so there the status goes to standard error instead.
@@ -47,7 +58,7 @@ std::string curl_config(const Request& r) {
   return c;
 }
 
-CurlRun run_curl(const std::string& config, const std::string& output_path) {
+platform::Child curl_child(const std::string& config) {
   platform::Child curl;
   // -q first: the user's own ~/.curlrc must not change what is asked. Proxies still
   // come from the environment.
@@ -56,6 +67,11 @@ CurlRun run_curl(const std::string& config, const std::string& output_path) {
   curl.inherit_env = false;
   curl.env = child_environment();
   curl.input = config;
+  return curl;
+}
+
+CurlRun run_curl(const std::string& config, const std::string& output_path) {
+  platform::Child curl = curl_child(config);
   if (output_path.empty()) {
     curl.out = platform::Output::capture;
     curl.err = platform::Output::with_stdout;
@@ -95,7 +111,23 @@ std::string curl_reason(const std::string& body) {
   return t;
 }
 
+// What curl said when it refused the request: its error line, else the first line it
+// began with its name (an option it does not know), else its last line.
+std::string refusal_reason(const std::string& body, int32_t exit_code) {
+  std::string t;
+  for (const std::string& line : split(body, '\n')) {
+    if (starts_with(line, "curl: (")) return curl_reason(body);
+    if (t.empty() && starts_with(line, "curl: ")) t = trim(line.substr(6));
+  }
+  if (t.empty()) t = curl_reason(body);
+  return t.empty() ? "curl: (" + std::to_string(exit_code) + ")" : t;
+}
+
 }  // namespace
+
+bool curl_unusable(int32_t exit_code) {
+  return exit_code == 2 || exit_code == 4 || exit_code == 48;
+}
 
 Response parse_curl_output(const std::string& text, int32_t exit_code) {
   Response r;
@@ -114,6 +146,11 @@ Response parse_curl_output(const std::string& text, int32_t exit_code) {
   if (exit_code < 0) {
     r.status = -1;
     r.error = texts().curl_not_found;
+    return r;
+  }
+  if (curl_unusable(exit_code)) {
+    r.status = -2;
+    r.error = refusal_reason(r.body, exit_code);
     return r;
   }
   // A redirect curl would not follow (another protocol, too many) is curl's failure,

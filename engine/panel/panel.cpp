@@ -150,6 +150,7 @@ std::string panel_error_text(const Response& r, bool creating) {
     case 404: return x.panel_not_found;
     case 429: return x.panel_too_many;
     case -1: return x.curl_not_found;
+    case -2: return format(x.curl_unusable, {r.error});
     default: break;
   }
   std::string text = format(x.panel_answered, {std::to_string(r.status)});

@@ -49,6 +49,7 @@ struct Texts {
 
   // --- curl transport, panel client, panel job -------------------------------
   std::string curl_not_found;          // curl cannot be started
+  std::string curl_unusable;           // {0}: curl's words (an option it refused...)
   std::string panel_unreadable;        // an answer the client cannot read
   std::string panel_no_connection;     // {0}: curl's reason
   std::string panel_token_refused;     // 401

@@ -109,6 +109,11 @@ TEST(CurlOutput, Readings) {
   const std::string two_errors = "curl: (7) first\nnoise\ncurl: (28) second (really)\r\nadvice";
   const std::string refused = "curl: (1) Protocol \"http\" not supported or disabled in libcurl";
   const std::string too_many = "curl: (47) Maximum (50) redirects followed";
+  const std::string unknown_option =
+      "curl: option -K: is unknown\ncurl: try 'curl --help' or 'curl --manual' for more information";
+  const std::string not_built_in =
+      "curl: (4) A requested feature, protocol or option was not found built-in in this libcurl "
+      "due to a build-time decision.";
   struct Case {
     std::string output;
     int exit_code;
@@ -136,6 +141,10 @@ TEST(CurlOutput, Readings) {
       {refused + "\n302", 1, 0, refused, "Protocol \"http\" not supported or disabled in libcurl"},
       {too_many + "\n\n301", 47, 0, too_many + "\n", "Maximum (50) redirects followed"},
       {"\n302", 0, 302, "", ""},
+      // curl refused what it was asked, whatever status it wrote: its own words.
+      {unknown_option + "\n", 2, -2, unknown_option, "option -K: is unknown"},
+      {not_built_in + "\n000", 4, -2, not_built_in, not_built_in.substr(10)},
+      {"\n000", 48, -2, "", "curl: (48)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -143,6 +152,62 @@ TEST(CurlOutput, Readings) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.body, c.body);
     EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// A download's headers as curl dumps them to standard error, with its own lines among
+// them: the status is the last final answer's, an error is curl's reason.
+TEST(CurlOutput, HeaderDumpReadings) {
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n";
+  const std::string cut = "curl: (18) transfer closed with 5 bytes remaining to read\n";
+  struct Case {
+    std::string what, dump;
+    int exit_code;
+    int status;
+    std::string error;  // the reason shown: for a 200 that curl ended early, read as the
+                        // download reads it
+  } cases[] = {
+      {"one answer", ok, 0, 200, ""},
+      {"HTTP/2", "HTTP/2 404 \r\ncontent-type: text/html\r\n\r\n", 0, 404, ""},
+      {"no reason phrase", "HTTP/1.1 500\r\n\r\n", 0, 500, ""},
+      {"bare line feeds", "HTTP/1.0 403 Forbidden\nA: b\n\n", 0, 403, ""},
+      {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n" + ok, 0, 200, ""},
+      {"after 103 Early Hints", "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok, 0, 200, ""},
+      {"after redirects",
+       "HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /c\r\n\r\n" + ok,
+       0, 200, ""},
+      {"after a proxy's CONNECT (curl before 7.54)",
+       "HTTP/1.1 200 Connection established\r\n\r\nHTTP/1.1 404 Not Found\r\n\r\n", 0, 404, ""},
+      {"a header that looks like a status line", "HTTP/1.1 404 Not Found\r\nHTTP/1.1 200 OK\r\n\r\n",
+       0, 404, ""},
+      {"trailers after the body", ok + "Checksum: abc\r\n\r\n", 0, 200, ""},
+      {"an older curl's warning first",
+       "Warning: <stdin>:12: warning: 'suppress-connect-headers' is unknown\n" + ok, 0, 200, ""},
+      {"body cut short", ok + cut, 18, 200, "transfer closed with 5 bytes remaining to read"},
+      {"error written before the headers", cut + ok, 18, 200,
+       "transfer closed with 5 bytes remaining to read"},
+      {"headers cut short",
+       "HTTP/1.1 200 OK\r\nContent-Type: a\r\ncurl: (56) Recv failure: Connection reset by peer\n", 56, 200,
+       "Recv failure: Connection reset by peer"},
+      {"no answer", "curl: (7) Failed to connect to 127.0.0.1 port 9: Connection refused\n", 7, 0,
+       "Failed to connect to 127.0.0.1 port 9: Connection refused"},
+      {"only an informational answer", "HTTP/1.1 100 Continue\r\n\r\ncurl: (52) Empty reply from server\n",
+       52, 0, "Empty reply from server"},
+      {"a redirect curl refused to follow",
+       "HTTP/1.1 302 Found\r\nLocation: ftp://x/\r\n\r\n"
+       "curl: (1) Protocol \"ftp\" not supported or disabled in libcurl\n",
+       1, 0, "Protocol \"ftp\" not supported or disabled in libcurl"},
+      {"nothing at all", "", 0, 0,
+       spanish() ? "El panel contestó algo que no entiendo"
+                 : "The panel answered something I don't understand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rv::Response r = rv::parse_curl_output(rv::header_dump_as_write_out(c.dump), c.exit_code);
+    EXPECT_EQ(r.status, c.status);
+    const bool ended_early = r.status == 200 && c.exit_code != 0;
+    EXPECT_EQ(ended_early ? rv::parse_curl_output(r.body + "\n", c.exit_code).error : r.error,
+              c.error);
   }
 }
 

@@ -156,6 +156,50 @@ std::vector<std::string> Panel::request_lines() const {
   return out;
 }
 
+namespace curl_step {
+const std::string record = "printf '%s\\n' \"$config\" > \"$(mktemp \"$0.config.XXXXXX\")\"\n";
+const std::string without_stderr_variable =
+    "case $config in *'%{stderr}'*)\n"
+    "  echo \"curl: unknown --write-out variable: 'stderr'\" >&2\n"
+    "  config=$(printf '%s\\n' \"$config\" | sed 's/%{stderr}//g');;\n"
+    "esac\n";
+const std::string api_only = "case $config in *'/api/'*) ;; *) exit 7;; esac\n";
+}  // namespace curl_step
+
+namespace {
+
+// The real curl: the first one on PATH when the first stand-in is made.
+const std::string& real_curl() {
+  static const std::string found = [] {
+    const char* path = std::getenv("PATH");
+    for (const std::string& folder : rv::split(path ? path : "", ':')) {
+      const std::string candidate = (folder.empty() ? "." : folder) + "/curl";
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    throw std::runtime_error("no curl on PATH");
+  }();
+  return found;
+}
+
+}  // namespace
+
+std::string curl_stand_in(const std::string& tag, const std::vector<std::string>& steps) {
+  const std::string bin = temp_folder(tag);
+  std::string script = "#!/bin/sh\nconfig=$(cat)\n";
+  for (const std::string& step : steps) script += step;
+  script += "printf '%s\\n' \"$config\" | exec " + real_curl() + " \"$@\"\n";
+  std::ofstream(bin + "/curl") << script;
+  std::filesystem::permissions(bin + "/curl", std::filesystem::perms::owner_all);
+  return bin;
+}
+
+std::vector<std::string> recorded_configs(const std::string& stand_in) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(stand_in))
+    if (entry.path().filename() != "curl") out.push_back(read_text(entry.path().string()));
+  return out;
+}
+
 std::string temp_folder(const std::string& tag) {
   static int count = 0;
   const std::string path = Panel::get().folder() + "/t" + std::to_string(++count) + "-" + tag;

@@ -71,4 +71,22 @@ std::string make_certificate(const std::string& folder);
 // A new empty folder below the binary's temporary folder.
 std::string temp_folder(const std::string& tag);
 
+// A folder holding a stand-in `curl`, to be put first on PATH: a shell script that
+// reads its configuration into $config, runs the steps on it in order (each may change
+// it, or end the script with its own exit status) and hands it on to the real curl.
+std::string curl_stand_in(const std::string& tag, const std::vector<std::string>& steps);
+// The configurations a stand-in with the step `record` was given, in no order.
+std::vector<std::string> recorded_configs(const std::string& stand_in);
+
+// Steps of a stand-in curl.
+namespace curl_step {
+// Keeps a copy of the configuration beside the script.
+extern const std::string record;
+// Treats %{stderr} as curl before 7.63 does (7.61.1 here): it warns about the variable
+// and writes the rest of the write-out to standard output, into a download's file.
+extern const std::string without_stderr_variable;
+// Fails silently (exit 7) for any configuration but the panel's API requests.
+extern const std::string api_only;
+}  // namespace curl_step
+
 }  // namespace fake

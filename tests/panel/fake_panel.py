@@ -24,8 +24,10 @@ whenever the configuration's text changes. An answer is an object with:
   delay         seconds to wait before answering
   rate          bytes per second for a slow body
   redirect      a Location for a 302 answer (or for the answer's status, when given)
-Every request is appended to DIR/requests.log as one JSON line. The server ends when its
-standard input reaches end of file (the test process has gone).
+Every request is appended to DIR/requests.log as one JSON line. A CONNECT to the
+server's own TLS port is tunnelled there, as a proxy does (logged with the target as its
+path); one to any other place is refused. The server ends when its standard input
+reaches end of file (the test process has gone).
 """
 
 import json
@@ -43,7 +45,7 @@ LOG = os.path.join(DIR, "requests.log")
 USER_AGENT = "VelmoraStudio-VantoryBackups/1.0"
 
 lock = threading.Lock()
-state = {"text": None, "config": {}, "hits": {}}
+state = {"text": None, "config": {}, "hits": {}, "tls_port": None}
 
 
 def current_config():
@@ -73,6 +75,27 @@ def next_answer(config, key):
     return answers[min(n, len(answers) - 1)]
 
 
+def log_request(entry):
+    with lock:
+        with open(LOG, "a", encoding="utf-8") as f:
+            f.write(json.dumps(entry) + "\n")
+
+
+def pump(source, sink):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            sink.sendall(data)
+    except OSError:
+        pass
+    try:
+        sink.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+
+
 def generated_file(size):
     path = os.path.join(DIR, "blob-%d" % size)
     with lock:
@@ -100,6 +123,25 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_any()
 
+    def do_CONNECT(self):
+        log_request({"method": self.command, "path": self.path, "tls": False})
+        host, _, port = self.path.rpartition(":")
+        if host not in ("localhost", "127.0.0.1") or port != str(state["tls_port"]):
+            return self.send_json(403, {"detail": "Not this proxy's."})
+        try:
+            upstream = socket.create_connection(("127.0.0.1", int(port)))
+        except OSError:
+            return self.send_json(502, {"detail": "No way there."})
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        back = threading.Thread(target=pump, args=(upstream, self.connection), daemon=True)
+        back.start()
+        pump(self.connection, upstream)
+        back.join()
+        upstream.close()
+        self.close_connection = True
+
     def handle_any(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length).decode("utf-8", "replace") if length else ""
@@ -113,9 +155,7 @@ class Handler(BaseHTTPRequestHandler):
             "body": body,
             "tls": isinstance(self.connection, ssl.SSLSocket),
         }
-        with lock:
-            with open(LOG, "a", encoding="utf-8") as f:
-                f.write(json.dumps(entry) + "\n")
+        log_request(entry)
 
         config = current_config()
         key = self.command + " " + self.path
@@ -226,6 +266,7 @@ def main():
         context.load_cert_chain(sys.argv[2], sys.argv[3])
         secure.socket = context.wrap_socket(secure.socket, server_side=True)
         threading.Thread(target=serve, args=(secure,), daemon=True).start()
+        state["tls_port"] = secure.server_address[1]
         write_port("tls_port", secure.server_address[1])
     write_port("port", plain.server_address[1])
     # The test process holds the other end of standard input; its end is ours.

@@ -580,6 +580,156 @@ TEST_F(PanelJob, DownloadHasNoTimeLimit) {
   EXPECT_EQ(download.find("max-time"), std::string::npos) << download;
 }
 
+// A curl older than 7.63 knows no %{stderr}: it warns about the variable and writes the
+// rest of the write-out to standard output, which is the download's file. Through such a
+// curl, a download stores the panel's bytes alone, and its status is read right: an
+// error's detail is still shown, and curl's reason for a transfer it cut short too.
+TEST_F(PanelJob, DownloadsThroughACurlWithoutTheStderrVariable) {
+  const std::string bin =
+      fake::curl_stand_in("curl-7.61", {fake::curl_step::without_stderr_variable});
+  const std::string path = std::getenv("PATH");
+  const std::string no_connection =
+      es_en("No se puede conectar con el panel: ", "Can't connect to the panel: ");
+  struct Case {
+    std::string what, base;
+    std::vector<std::string> answers;  // of the download, then of /media/a.zip
+    int64_t listed;                    // the size the listing gives; 0: none
+    int64_t stored;                    // bytes of the panel's file stored; 0: none
+    std::string failure;               // the job's message when nothing is stored
+  } cases[] = {
+      {"http", panel.http(), {fake::file(2048)}, 2048, 2048, ""},
+      {"https", panel.https(), {fake::file(2048)}, 2048, 2048, ""},
+      {"size not listed", panel.http(), {fake::file(1000)}, 0, 1000, ""},
+      {"redirected", panel.https(), {"{\"redirect\": \"/media/a.zip\"}", fake::file(2048)}, 2048,
+       2048, ""},
+      {"404", panel.http(), {fake::json(404, R"({"detail": "x"})")}, 2048, 0,
+       es_en("El panel no lo encuentra (¿es correcta la dirección?)",
+             "The panel can't find it (is the address right?)")},
+      {"500", panel.https(), {fake::json(500, R"({"detail": "disk on fire"})")}, 2048, 0,
+       es_en("El panel contestó 500: disk on fire", "The panel answered 500: disk on fire")},
+      {"cut short", panel.http(), {fake::file(1000, "\"length\": 2048")}, 0, 0,
+       no_connection + "transfer closed with 1048 bytes remaining to read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    runner.base = c.base;
+    Script script;
+    script
+        .on("GET /api/backups/?instance=acme",
+            {fake::json(200, one_backup("acme", "a.zip", c.listed))})
+        .on("GET /api/backups/9/download/", {c.answers[0]});
+    if (c.answers.size() > 1) script.on("GET /media/a.zip", {c.answers[1]});
+    panel.set(script);
+    Lines got;
+    {
+      ScopedEnv older("PATH", bin + ":" + path);
+      got = run();
+    }
+    const std::string outcome =
+        c.failure.empty() ? "stored 5 " + at("acme/a.zip") + " " + std::to_string(c.stored)
+                          : "update 7 " + c.failure;
+    EXPECT_EQ(got, (Lines{"update 3",
+                          "found 9 a.zip 2026-11-24T03:00:00+01:00 " + std::to_string(c.listed),
+                          "update 4", outcome, "finished"}));
+    if (!c.failure.empty()) {
+      EXPECT_TRUE(files().empty());
+      continue;
+    }
+    EXPECT_EQ(files(), Lines{"acme/a.zip " + std::to_string(c.stored)});
+    std::string blob, stored;
+    ASSERT_TRUE(rv::read_file(panel.folder() + "/blob-" + std::to_string(c.stored), blob));
+    ASSERT_TRUE(rv::read_file(at("acme/a.zip"), stored));
+    EXPECT_TRUE(stored == blob) << "the stored file is not the panel's, byte for byte";
+  }
+}
+
+// Each curl gets the way it knows, asked of the curl on PATH, and a new PATH asks again:
+// a curl that knows %{stderr} writes its status there as before, one that does not and
+// one that does not answer the question have their headers dumped instead, with no
+// write-out into the file.
+TEST_F(PanelJob, EachCurlOnPathIsAskedHowItTellsTheStatus) {
+  using namespace fake::curl_step;
+  const std::string path = std::getenv("PATH");
+  struct Case {
+    std::string what;
+    std::vector<std::string> steps;
+    bool write_out;
+  } cases[] = {
+      {"today's curl", {record}, true},
+      {"older curl", {record, without_stderr_variable}, false},
+      {"no answer", {record, api_only}, false},
+      {"today's curl again", {record}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bin = fake::curl_stand_in("ask", c.steps);
+    fs::remove_all(folder);
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+                  .on("GET /api/backups/9/download/", {fake::file(2048)}));
+    {
+      ScopedEnv stand_in("PATH", bin + ":" + path);
+      EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
+                              "stored 5 " + at("acme/acme_24.zip") + " 2048", "finished"}));
+    }
+    std::string download;
+    for (const std::string& config : fake::recorded_configs(bin))
+      if (config.find("/api/backups/9/download/\"\n") != std::string::npos) download = config;
+    ASSERT_FALSE(download.empty());
+    const bool has_write_out = download.find("\nwrite-out = ") != std::string::npos;
+    const bool dumps_headers = download.find("\ndump-header = ") != std::string::npos;
+    EXPECT_EQ(has_write_out, c.write_out) << download;
+    EXPECT_EQ(dumps_headers, !c.write_out) << download;
+    if (c.write_out) {
+      EXPECT_NE(download.find("write-out = \"%{stderr}\\n%{http_code}\"\n"), std::string::npos);
+    }
+  }
+}
+
+// A curl that cannot do what the program asks at all is told as that, in curl's own
+// words, and never as a panel that cannot be reached; nothing is left of the download.
+TEST_F(PanelJob, AnUnusableCurlIsToldAsSuch) {
+  const std::string path = std::getenv("PATH");
+  struct Case {
+    std::string says;
+    int code;
+    std::string reason;
+  } cases[] = {
+      {"curl: option --dump-header: is unknown\n"
+       "curl: try 'curl --help' or 'curl --manual' for more information",
+       2, "option --dump-header: is unknown"},
+      {"curl: (4) A requested feature, protocol or option was not found built-in in this "
+       "libcurl due to a build-time decision.",
+       4, "A requested feature, protocol or option was not found built-in in this libcurl due "
+          "to a build-time decision."},
+      {"curl: (48) An unknown option was passed in to libcurl", 48,
+       "An unknown option was passed in to libcurl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    // The listing goes through; the download's curl refuses, as a curl does before any
+    // transfer.
+    std::string says;  // in single quotes for the shell
+    for (char ch : c.says) says += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    const std::string bin = fake::curl_stand_in(
+        "unusable", {"case $config in *'/download/'*) printf '%s\\n' '" + says + "' >&2; exit " +
+                         std::to_string(c.code) + ";; esac\n"});
+    panel.set(Script()
+                  .on("GET /api/backups/?instance=acme", {fake::json(200, kBackups)})
+                  .on("GET /api/backups/9/download/", {fake::file(2048)}));
+    {
+      ScopedEnv stand_in("PATH", bin + ":" + path);
+      EXPECT_EQ(run(), (Lines{"update 3", kFound, "update 4",
+                              "update 7 " + rv::format(es_en("No puedo usar el curl instalado: {0}",
+                                                             "I can't use the installed curl: {0}"),
+                                                       {c.reason}),
+                              "finished"}));
+    }
+    EXPECT_TRUE(files().empty());
+  }
+}
+
 TEST_F(PanelJob, RefusedDownloadShowsTheDetail) {
   const std::pair<std::string, std::string> cases[] = {
       {fake::json(404, R"({"detail": "x"})"), es_en("El panel no lo encuentra (¿es correcta la dirección?)",

@@ -257,6 +257,72 @@ TEST(PanelTransport, CurlNotOnPath) {
   EXPECT_TRUE(panel.requests().empty());
 }
 
+// A curl that cannot do what the program asks at all, here one that knows none of its
+// options, is told as that, in curl's own words, never as a panel it cannot reach.
+TEST(PanelTransport, AnUnusableCurlIsToldAsSuch) {
+  Panel& panel = Panel::get();
+  panel.set(Script().on("GET /api/instances/", {fake::json(200, kInstances)}));
+  const std::string bin = fake::curl_stand_in(
+      "curl-refuses", {"echo \"curl: option -K: is unknown\" >&2\n"
+                       "echo \"curl: try 'curl --help' or 'curl --manual' for more information\" >&2\n"
+                       "exit 2\n"});
+  rv::Ev ev;
+  {
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+    ev = rv::list_instances(panel.http(), fake::kToken);
+  }
+  EXPECT_EQ(ev.text, spanish() ? "No puedo usar el curl instalado: option -K: is unknown"
+                               : "I can't use the installed curl: option -K: is unknown");
+  EXPECT_TRUE(ev.rows.empty());
+  EXPECT_TRUE(panel.requests().empty());
+}
+
+// Through a proxy, curl's headers begin with the proxy's answer to CONNECT (the fake
+// panel tunnels to its own TLS port). Whichever way curl tells a download's status, it
+// is the panel's, and a panel that never answers (its certificate refused) gave no
+// answer, whatever the proxy said.
+TEST(PanelTransport, DownloadThroughAProxyTunnelReadsThePanelsStatus) {
+  Panel& panel = Panel::get();
+  const std::string other = fake::make_certificate(fake::temp_folder("proxied-cert"));
+  const std::string part = fake::temp_folder("proxied") + "/a.zip.part";
+  ScopedEnv proxy("https_proxy", panel.http());
+  ScopedEnv upper_proxy("HTTPS_PROXY", nullptr);
+  ScopedEnv no_proxy("no_proxy", nullptr);
+  ScopedEnv upper_no_proxy("NO_PROXY", nullptr);
+  struct Case {
+    std::string what, path, ca_file;
+    int status;
+    std::string error;  // its beginning
+  } cases[] = {
+      {"found", "/api/backups/9/download/", panel.ca_file(), 200, ""},
+      {"not found", "/api/backups/8/download/", panel.ca_file(), 404, ""},
+      {"certificate refused", "/api/backups/9/download/", other, 0, "SSL certificate problem: "},
+  };
+  for (rv::StatusChannel channel : {rv::StatusChannel::write_out, rv::StatusChannel::header_dump}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (channel == rv::StatusChannel::write_out ? " (write-out)" : " (headers)"));
+      panel.set(Script()
+                    .on("GET /api/backups/9/download/", {fake::file(100)})
+                    .on("GET /api/backups/8/download/", {fake::json(404, R"({"detail": "x"})")}));
+      ScopedEnv trusted("CURL_CA_BUNDLE", c.ca_file);
+      rv::Request get = rv::panel_request(panel.https(), fake::kToken, c.path);
+      get.output = part;
+      get.max_time = 0;
+      get.status_channel = channel;
+      const rv::CurlRun run = rv::run_download(get);
+      const rv::Response r = rv::read_curl_run(run);
+      EXPECT_EQ(r.status, c.status) << run.out;
+      EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+      if (c.status == 200) {
+        EXPECT_EQ(rv::file_size(part), 100);
+      }
+      const auto lines = panel.request_lines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].rfind("CONNECT localhost:", 0), 0u) << lines[0];
+    }
+  }
+}
+
 // The live panel test's token is in a variable of the program's; curl, and whatever it
 // starts, never sees it: the token travels in the configuration alone. The proxies
 // given in the environment do reach it.

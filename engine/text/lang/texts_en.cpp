@@ -27,6 +27,7 @@ void fill_texts(Texts& t) {
 
   // --- curl transport, panel client, panel job -------------------------------
   t.curl_not_found = "curl not found";
+  t.curl_unusable = "I can't use the installed curl: {0}";
   t.panel_unreadable = "The panel answered something I don't understand";
   t.panel_no_connection = "Can't connect to the panel: {0}";
   t.panel_token_refused =

@@ -27,6 +27,7 @@ void fill_texts(Texts& t) {
 
   // --- curl transport, panel client, panel job -------------------------------
   t.curl_not_found = "No encuentro curl";
+  t.curl_unusable = "No puedo usar el curl instalado: {0}";
   t.panel_unreadable = "El panel contestó algo que no entiendo";
   t.panel_no_connection = "No se puede conectar con el panel: {0}";
   t.panel_token_refused =
