@@ -57,9 +57,11 @@ struct ChildResult {
 };
 
 // Starts the child, feeds its input, collects its captured output and waits for its
-// end, within the child's time limit when it has one. The child gets exactly its three standard streams and no
-// other descriptor of this program, so a child started on another thread at the same
-// time never holds this one's pipes open.
+// end, within the child's time limit when it has one. The child gets exactly its three
+// standard streams and no other descriptor of this program, so a child started on
+// another thread at the same time never holds this one's pipes open. The call ends when
+// the child ends, even while what it started still holds its streams (ssh's
+// ProxyCommand): what they hold then is read, nothing later is waited for.
 ChildResult run_child(const Child& child);
 
 // Ends every child that run_child is running, on any thread, for a program about to

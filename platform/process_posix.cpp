@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/child_exchange_posix.h"
 #include "platform/posix_io.h"
 #include "platform/spawn_posix.h"
 
@@ -54,79 +54,6 @@ bool make_pipe(Fd& read_end, Fd& write_end) {
 Fd new_output_file(const std::string& path) {
   ::unlink(path.c_str());
   return posix_io::create_new_file(path, 0600);
-}
-
-// One captured stream: appended to `text` up to its limit (0: none).
-struct Capture {
-  Fd fd;
-  std::string* text = nullptr;
-  size_t limit = 0;
-  bool over = false;
-};
-
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until the deadline for poll: -1 for none, never below 0.
-int poll_wait(const std::optional<Clock::time_point>& deadline) {
-  if (!deadline) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 60000));
-}
-
-bool past(const std::optional<Clock::time_point>& deadline) {
-  return deadline && Clock::now() >= *deadline;
-}
-
-enum class Exchanged { done, over_limit, timed_out };
-
-// Feeds the input and drains the captured streams together, so a child that writes
-// much before it has read all its input never stalls against this program. Stops early
-// when a stream passes its limit (that stream's `over` says which) or the deadline
-// passes.
-Exchanged exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2],
-                   const std::optional<Clock::time_point>& deadline) {
-  size_t written = 0;
-  if (input_fd) ::fcntl(input_fd.get(), F_SETFL, ::fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
-  char block[65536];
-  for (;;) {
-    pollfd fds[3];
-    int count = 0;
-    if (input_fd) fds[count++] = {input_fd.get(), POLLOUT, 0};
-    for (Capture& c : captures)
-      if (c.fd) fds[count++] = {c.fd.get(), POLLIN, 0};
-    if (count == 0) return Exchanged::done;
-    if (past(deadline)) return Exchanged::timed_out;
-    const int ready = ::poll(fds, static_cast<nfds_t>(count), poll_wait(deadline));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Exchanged::done;  // nothing more can be exchanged; the child's end still comes
-    }
-    for (int i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (input_fd && fds[i].fd == input_fd.get()) {
-        const ssize_t n = ::write(input_fd.get(), input.data() + written, input.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        // A failed write means the child has stopped reading; its output tells why.
-        if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size())
-          input_fd.reset();
-        continue;
-      }
-      for (Capture& c : captures) {
-        if (!c.fd || fds[i].fd != c.fd.get()) continue;
-        const ssize_t n = posix_io::read_some(c.fd.get(), block, sizeof block);
-        if (n <= 0) {
-          c.fd.reset();
-          continue;
-        }
-        c.text->append(block, static_cast<size_t>(n));
-        if (c.limit != 0 && c.text->size() > c.limit) {
-          c.text->resize(c.limit);
-          c.over = true;
-          return Exchanged::over_limit;
-        }
-      }
-    }
-  }
 }
 
 // The children of run_child that have not been reaped. A child leaves `running` when its
@@ -168,7 +95,7 @@ bool ended_by(long pid, const std::optional<Clock::time_point>& deadline) {
       return true;  // nothing to wait for: reaping tells the rest
     }
     if (!deadline || info.si_pid != 0) return true;
-    if (past(deadline)) return false;
+    if (Clock::now() >= *deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -304,8 +231,7 @@ long start_child(const ChildSpec& spec) {
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0)
-    become_child(fds, spec.ends_with_program, parent, paths, argv.data(), env,
-                 report_write.get());
+    become_child(fds, spec.ends_with_program, parent, paths, argv.data(), env, report_write.get());
   report_write.reset();
   if (pid < 0) return -1;
   // End of file: the program started. An errno: it did not, and the child has ended.
@@ -381,10 +307,11 @@ ChildResult run_child(const Child& child) {
 
   std::optional<Clock::time_point> deadline;
   if (child.time_limit > 0)
-    deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(child.time_limit * 1000));
-  Exchanged exchanged = Exchanged::done;
+    deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(child.time_limit * 1000));
+  Exchanged exchanged = Exchanged::closed;
   try {
-    exchanged = exchange(in_write, child.input, captures, deadline);
+    exchanged = exchange(pid, in_write, child.input, captures, deadline);
   } catch (const std::bad_alloc&) {
     // No room for what it writes: as past the limit, and the child is still reaped.
     exchanged = Exchanged::over_limit;
