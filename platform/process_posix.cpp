@@ -56,15 +56,18 @@ Fd new_output_file(const std::string& path) {
   return posix_io::create_new_file(path, 0600);
 }
 
-// The children of run_child that have not been reaped. A child leaves `running` when its
-// end has been seen but before it is reaped, so a signal sent from end_children can
-// never reach another process that has taken over its id.
+// The children of run_child, each the leader of a process group of its own (see
+// become_child). A leader's id, and so its group's, cannot pass to another process until
+// the leader is reaped, so a group is signalled only while its leader is in `groups`,
+// under the lock, and the leader leaves it just before it is reaped.
 struct Children {
   std::mutex lock;
   std::condition_variable changed;
-  std::set<long> running;
+  std::set<long> groups;   // leaders not yet reaped
+  std::set<long> running;  // of those, the ones whose end has not been seen
   int unreaped = 0;
   bool closing = false;  // end_children was called: nothing more is started
+  bool swept = false;    // end_children has killed what was left of every group
 };
 
 // Never destroyed: exit runs with worker threads still waiting on their children.
@@ -79,11 +82,16 @@ long start_registered(const ChildSpec& spec) {
   if (c.closing) return -1;
   const long pid = start_child(spec);
   if (pid > 0) {
+    c.groups.insert(pid);
     c.running.insert(pid);
     ++c.unreaped;
   }
   return pid;
 }
+
+// The child and whatever it started that is still in its group; only by the thread that
+// reaps it, before the reaping.
+void kill_group(long pid) { ::kill(-static_cast<pid_t>(pid), SIGKILL); }
 
 // Waits for the child's end without reaping it; false when the deadline came first.
 bool ended_by(long pid, const std::optional<Clock::time_point>& deadline) {
@@ -106,8 +114,13 @@ int reap_registered(long pid) {
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
   {
-    std::lock_guard<std::mutex> hold(c.lock);
+    std::unique_lock<std::mutex> hold(c.lock);
     c.running.erase(pid);
+    c.changed.notify_all();
+    // At the quit an ended leader stays unreaped until end_children has ended the rest
+    // of its group.
+    c.changed.wait(hold, [&] { return !c.closing || c.swept; });
+    c.groups.erase(pid);
   }
   const int code = wait_child(pid);
   {
@@ -124,10 +137,14 @@ void end_children(double grace_seconds) {
   Children& c = children();
   std::unique_lock<std::mutex> hold(c.lock);
   c.closing = true;
-  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  for (long pid : c.groups) ::kill(-static_cast<pid_t>(pid), SIGTERM);
   const auto grace = std::chrono::milliseconds(static_cast<long>(grace_seconds * 1000));
   c.changed.wait_for(hold, grace, [&] { return c.running.empty(); });
-  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Every group, whether its leader still runs or has ended and waits to be reaped: what
+  // a leader started goes with it.
+  for (long pid : c.groups) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+  c.swept = true;
+  c.changed.notify_all();
   c.changed.wait_for(hold, std::chrono::seconds(1), [&] { return c.unreaped == 0; });
 }
 
@@ -176,6 +193,11 @@ void close_from(int from, int keep) {
   // so that thread outlives the child. A parent gone before the call is seen here.
   if (ends_with_program && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
     ::_exit(127);
+  // A session of its own, and so a group of its own: ending it ends what it started too,
+  // except what sets itself apart on purpose (a daemon's own session). Without a
+  // controlling terminal, an ssh asks through its askpass, never on the terminal the
+  // program was started from.
+  if (ends_with_program && ::setsid() < 0) error = errno;
   for (int target = 0; target < 3 && error == 0; ++target) {
     int fd = fds[target];
     if (fd < 0 && (fd = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY)) < 0) {
@@ -319,14 +341,14 @@ ChildResult run_child(const Child& child) {
   if (exchanged == Exchanged::over_limit) {
     result.over_limit = true;
     result.err_over_limit = captures[1].over;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    kill_group(pid);
   }
   in_write.reset();
   captures[0].fd.reset();
   captures[1].fd.reset();
   if (exchanged == Exchanged::timed_out || !ended_by(pid, deadline)) {
     result.timed_out = true;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    kill_group(pid);
   }
   result.exit_code = reap_registered(pid);
   return result;

@@ -1,7 +1,9 @@
 // A call of run_child ends when its child ends, while what the child started still holds
 // its streams (as ssh's ProxyCommand holds ssh's standard error), with all that the
-// child wrote. Every child here carries an environment entry of the test's own, and so does
-// whatever it starts, so that /proc finds each wherever it went.
+// child wrote; and a child killed (its time limit, its output limit, the quit) takes
+// what it started along, but not what set itself apart in a session of its own. Every
+// child here carries an environment entry of the test's own, and so does whatever it
+// starts, so that /proc finds each wherever it went.
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -44,6 +47,13 @@ rv::platform::Child marked(const std::string& script) {
 
 std::vector<long> marked_running() { return processes_with_env(kMark); }
 
+size_t marked_named(const std::string& name) {
+  size_t count = 0;
+  for (long pid : marked_running())
+    if (read_text("/proc/" + std::to_string(pid) + "/comm") == name + "\n") ++count;
+  return count;
+}
+
 // Whether `done` came true within the time; asked once more at the end of it.
 bool within(double seconds, const std::function<bool()>& done) {
   const auto until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
@@ -58,6 +68,15 @@ bool within(double seconds, const std::function<bool()>& done) {
 void end_marked() {
   for (long pid : marked_running()) kill(static_cast<pid_t>(pid), SIGKILL);
   within(10, [] { return marked_running().empty(); });
+}
+
+// The marked processes left once what was ended has gone (10 s at most on a loaded
+// machine); they are ended then.
+size_t marked_left_settling(size_t expected) {
+  within(10, [&] { return marked_running().size() <= expected; });
+  const size_t left = marked_running().size();
+  end_marked();
+  return left;
 }
 
 // The exit status of a forked copy of the test; -1 when it did not exit by itself within
@@ -159,6 +178,90 @@ TEST(ChildEnd, TheSameWhereTheSystemGivesNoDescriptorForAProcesssEnd) {
     _exit(91);
   }
   EXPECT_EQ(copy_status(copy), 0);
+}
+
+// In a copy of the test, since end_children is once for a process: the child runs on a
+// worker thread, as the window runs it, and the quit comes once both its sleeps are in
+// place. The copy's status is the child's exit code; 1 when the sleeps never came.
+int code_at_quit(const rv::platform::Child& child) {
+  std::fflush(nullptr);
+  const pid_t copy = fork();
+  if (copy == 0) {
+    rv::platform::ChildResult r;
+    std::thread worker([&] { r = rv::platform::run_child(child); });
+    const bool ready = within(10, [] { return marked_named("sleep") == 2; });
+    rv::platform::end_children(1.0);
+    worker.join();
+    _exit(ready && r.started ? r.exit_code : 1);
+  }
+  return copy_status(copy);
+}
+
+TEST(ChildEnd, AChildKilledTakesWhatItStartedAlong) {
+  enum class How { time_limit, output_limit, quit };
+  struct Case {
+    std::string what;
+    // Says "started" once what it starts is under way.
+    std::string script;
+    How how;
+    size_t stays;  // what set itself apart
+    int code;
+  };
+  const std::string apart = "setsid sh -c 'echo started; exec sleep 30' & exec sleep 30";
+  const Case cases[] = {
+      {"its time limit", "sleep 30 & echo started; exec sleep 30", How::time_limit, 0, 128 + 9},
+      {"its output limit", "sleep 30 & echo started; exec yes", How::output_limit, 0, 128 + 9},
+      {"the quit", "sleep 30 & echo started; exec sleep 30", How::quit, 0, 128 + 15},
+      {"the quit, what it started deaf to SIGTERM",
+       "(trap '' TERM; exec sleep 30) & echo started; exec sleep 30", How::quit, 0, 128 + 15},
+      {"its time limit, one in a session of its own", apart, How::time_limit, 1, 128 + 9},
+      {"the quit, one in a session of its own", apart, How::quit, 1, 128 + 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rv::platform::Child child = marked(c.script);
+    child.out = Output::capture;
+    if (c.how == How::quit) {
+      EXPECT_EQ(code_at_quit(child), c.code);
+    } else {
+      if (c.how == How::time_limit) child.time_limit = 1.5;
+      if (c.how == How::output_limit) child.capture_limit = 4096;
+      const rv::platform::ChildResult r = rv::platform::run_child(child);
+      EXPECT_EQ(r.timed_out, c.how == How::time_limit);
+      EXPECT_EQ(r.over_limit, c.how == How::output_limit);
+      EXPECT_EQ(r.exit_code, c.code);
+      EXPECT_EQ(r.out.compare(0, 8, "started\n"), 0) << r.out.substr(0, 100);
+    }
+    EXPECT_EQ(marked_left_settling(c.stays), c.stays);
+  }
+}
+
+// The quit while calls start, run, are killed at their limits and are reaped on many
+// threads, so that it meets each of them at any point: every call returns and no group
+// is left.
+TEST(ChildEnd, TheQuitAmidCallsOnManyThreadsLeavesNoGroupBehind) {
+  std::fflush(nullptr);
+  const pid_t copy = fork();
+  if (copy == 0) {
+    std::atomic<int> calls{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i) {
+      workers.emplace_back([&calls, i] {
+        for (;;) {
+          rv::platform::Child child = marked("sleep 30 & exec sleep 30");
+          child.time_limit = 0.02 + 0.01 * i;
+          if (!rv::platform::run_child(child).started) return;
+          ++calls;
+        }
+      });
+    }
+    const bool busy = within(20, [&] { return calls >= 40; });
+    rv::platform::end_children(0.5);
+    for (std::thread& t : workers) t.join();
+    _exit(busy && children_of(getpid()).empty() ? 0 : 1);
+  }
+  EXPECT_EQ(copy_status(copy), 0);
+  EXPECT_EQ(marked_left_settling(0), 0u);
 }
 
 }  // namespace
