@@ -54,7 +54,7 @@ size_t marked_named(const std::string& name) {
   return count;
 }
 
-// Whether `done` came true within the time; asked once more at the end of it.
+// Whether `done` came true within the time, asked every few milliseconds.
 bool within(double seconds, const std::function<bool()>& done) {
   const auto until = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   for (;;) {
@@ -111,7 +111,7 @@ TEST(ChildEnd, TheCallEndsWithTheChildWhileWhatItStartedHoldsItsStreams) {
        Output::capture, "", 0, 3, "", "no\n"},
       {"both streams as one", "sleep 30 & echo out; echo err >&2", Output::capture,
        Output::with_stdout, "", 3, 0, "out\nerr\n", ""},
-      // A write blocks while the pipe is full: at its end, its last part is still in there.
+      // A write blocks while the pipe is full: it all comes through, up to the last part.
       {"more than a pipe holds, up to its end", "sleep 30 & head -c 1048576 /dev/zero | tr '\\0' z",
        Output::capture, Output::discard, "", 3, 0, std::string(1 << 20, 'z'), ""},
       // This program is stopped from before the child's last words to after its end, so
