@@ -57,14 +57,20 @@ struct ChildResult {
 };
 
 // Starts the child, feeds its input, collects its captured output and waits for its
-// end, within the child's time limit when it has one. The child gets exactly its three standard streams and no
-// other descriptor of this program, so a child started on another thread at the same
-// time never holds this one's pipes open.
+// end, within the child's time limit when it has one. The child gets exactly its three
+// standard streams and no other descriptor of this program, so a child started on
+// another thread at the same time never holds this one's pipes open. The call ends when
+// the child ends, even while what it started still holds its streams (ssh's
+// ProxyCommand): what they hold then is read, nothing later is waited for. The child
+// runs as a process group of its own; one killed here (its time limit, its output
+// limit) is killed with what is left of that group.
 ChildResult run_child(const Child& child);
 
 // Ends every child that run_child is running, on any thread, for a program about to
-// exit: SIGTERM first, SIGKILL to those still there after `grace_seconds`, and waits
-// (a second more at most) until each has been reaped. From then on run_child starts
+// exit, each with what it started that is still in its process group: SIGTERM to each
+// group first, SIGKILL after `grace_seconds` (or once every child has ended) to what is
+// left of each, and waits (a second more at most) until each child has been reaped.
+// What set itself apart in a session of its own stays. From then on run_child starts
 // nothing: a worker that goes on after this gets a child not started.
 void end_children(double grace_seconds = 2.0);
 

@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/child_exchange_posix.h"
 #include "platform/posix_io.h"
 #include "platform/spawn_posix.h"
 
@@ -56,88 +56,18 @@ Fd new_output_file(const std::string& path) {
   return posix_io::create_new_file(path, 0600);
 }
 
-// One captured stream: appended to `text` up to its limit (0: none).
-struct Capture {
-  Fd fd;
-  std::string* text = nullptr;
-  size_t limit = 0;
-  bool over = false;
-};
-
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until the deadline for poll: -1 for none, never below 0.
-int poll_wait(const std::optional<Clock::time_point>& deadline) {
-  if (!deadline) return -1;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), 60000));
-}
-
-bool past(const std::optional<Clock::time_point>& deadline) {
-  return deadline && Clock::now() >= *deadline;
-}
-
-enum class Exchanged { done, over_limit, timed_out };
-
-// Feeds the input and drains the captured streams together, so a child that writes
-// much before it has read all its input never stalls against this program. Stops early
-// when a stream passes its limit (that stream's `over` says which) or the deadline
-// passes.
-Exchanged exchange(Fd& input_fd, const std::string& input, Capture (&captures)[2],
-                   const std::optional<Clock::time_point>& deadline) {
-  size_t written = 0;
-  if (input_fd) ::fcntl(input_fd.get(), F_SETFL, ::fcntl(input_fd.get(), F_GETFL) | O_NONBLOCK);
-  char block[65536];
-  for (;;) {
-    pollfd fds[3];
-    int count = 0;
-    if (input_fd) fds[count++] = {input_fd.get(), POLLOUT, 0};
-    for (Capture& c : captures)
-      if (c.fd) fds[count++] = {c.fd.get(), POLLIN, 0};
-    if (count == 0) return Exchanged::done;
-    if (past(deadline)) return Exchanged::timed_out;
-    const int ready = ::poll(fds, static_cast<nfds_t>(count), poll_wait(deadline));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return Exchanged::done;  // nothing more can be exchanged; the child's end still comes
-    }
-    for (int i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      if (input_fd && fds[i].fd == input_fd.get()) {
-        const ssize_t n = ::write(input_fd.get(), input.data() + written, input.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        // A failed write means the child has stopped reading; its output tells why.
-        if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size())
-          input_fd.reset();
-        continue;
-      }
-      for (Capture& c : captures) {
-        if (!c.fd || fds[i].fd != c.fd.get()) continue;
-        const ssize_t n = posix_io::read_some(c.fd.get(), block, sizeof block);
-        if (n <= 0) {
-          c.fd.reset();
-          continue;
-        }
-        c.text->append(block, static_cast<size_t>(n));
-        if (c.limit != 0 && c.text->size() > c.limit) {
-          c.text->resize(c.limit);
-          c.over = true;
-          return Exchanged::over_limit;
-        }
-      }
-    }
-  }
-}
-
-// The children of run_child that have not been reaped. A child leaves `running` when its
-// end has been seen but before it is reaped, so a signal sent from end_children can
-// never reach another process that has taken over its id.
+// The children of run_child, each the leader of a process group of its own (see
+// become_child). A leader's id, and so its group's, cannot pass to another process until
+// the leader is reaped, so a group is signalled only while its leader is in `groups`,
+// under the lock, and the leader leaves it just before it is reaped.
 struct Children {
   std::mutex lock;
   std::condition_variable changed;
-  std::set<long> running;
+  std::set<long> groups;   // leaders not yet reaped
+  std::set<long> running;  // of those, the ones whose end has not been seen
   int unreaped = 0;
   bool closing = false;  // end_children was called: nothing more is started
+  bool swept = false;    // end_children has killed what was left of every group
 };
 
 // Never destroyed: exit runs with worker threads still waiting on their children.
@@ -152,11 +82,16 @@ long start_registered(const ChildSpec& spec) {
   if (c.closing) return -1;
   const long pid = start_child(spec);
   if (pid > 0) {
+    c.groups.insert(pid);
     c.running.insert(pid);
     ++c.unreaped;
   }
   return pid;
 }
+
+// The child and whatever it started that is still in its group; only by the thread that
+// reaps it, before the reaping.
+void kill_group(long pid) { ::kill(-static_cast<pid_t>(pid), SIGKILL); }
 
 // Waits for the child's end without reaping it; false when the deadline came first.
 bool ended_by(long pid, const std::optional<Clock::time_point>& deadline) {
@@ -168,7 +103,7 @@ bool ended_by(long pid, const std::optional<Clock::time_point>& deadline) {
       return true;  // nothing to wait for: reaping tells the rest
     }
     if (!deadline || info.si_pid != 0) return true;
-    if (past(deadline)) return false;
+    if (Clock::now() >= *deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -179,8 +114,13 @@ int reap_registered(long pid) {
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
   {
-    std::lock_guard<std::mutex> hold(c.lock);
+    std::unique_lock<std::mutex> hold(c.lock);
     c.running.erase(pid);
+    c.changed.notify_all();
+    // At the quit an ended leader stays unreaped until end_children has ended the rest
+    // of its group.
+    c.changed.wait(hold, [&] { return !c.closing || c.swept; });
+    c.groups.erase(pid);
   }
   const int code = wait_child(pid);
   {
@@ -197,10 +137,14 @@ void end_children(double grace_seconds) {
   Children& c = children();
   std::unique_lock<std::mutex> hold(c.lock);
   c.closing = true;
-  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  for (long pid : c.groups) ::kill(-static_cast<pid_t>(pid), SIGTERM);
   const auto grace = std::chrono::milliseconds(static_cast<long>(grace_seconds * 1000));
   c.changed.wait_for(hold, grace, [&] { return c.running.empty(); });
-  for (long pid : c.running) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  // Every group, whether its leader still runs or has ended and waits to be reaped: what
+  // a leader started goes with it.
+  for (long pid : c.groups) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+  c.swept = true;
+  c.changed.notify_all();
   c.changed.wait_for(hold, std::chrono::seconds(1), [&] { return c.unreaped == 0; });
 }
 
@@ -249,6 +193,11 @@ void close_from(int from, int keep) {
   // so that thread outlives the child. A parent gone before the call is seen here.
   if (ends_with_program && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent))
     ::_exit(127);
+  // A session of its own, and so a group of its own: ending it ends what it started too,
+  // except what sets itself apart on purpose (a daemon's own session). Without a
+  // controlling terminal, an ssh asks through its askpass, never on the terminal the
+  // program was started from.
+  if (ends_with_program && ::setsid() < 0) error = errno;
   for (int target = 0; target < 3 && error == 0; ++target) {
     int fd = fds[target];
     if (fd < 0 && (fd = ::open("/dev/null", target == 0 ? O_RDONLY : O_WRONLY)) < 0) {
@@ -304,8 +253,7 @@ long start_child(const ChildSpec& spec) {
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0)
-    become_child(fds, spec.ends_with_program, parent, paths, argv.data(), env,
-                 report_write.get());
+    become_child(fds, spec.ends_with_program, parent, paths, argv.data(), env, report_write.get());
   report_write.reset();
   if (pid < 0) return -1;
   // End of file: the program started. An errno: it did not, and the child has ended.
@@ -381,10 +329,11 @@ ChildResult run_child(const Child& child) {
 
   std::optional<Clock::time_point> deadline;
   if (child.time_limit > 0)
-    deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(child.time_limit * 1000));
-  Exchanged exchanged = Exchanged::done;
+    deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(child.time_limit * 1000));
+  Exchanged exchanged = Exchanged::closed;
   try {
-    exchanged = exchange(in_write, child.input, captures, deadline);
+    exchanged = exchange(pid, in_write, child.input, captures, deadline);
   } catch (const std::bad_alloc&) {
     // No room for what it writes: as past the limit, and the child is still reaped.
     exchanged = Exchanged::over_limit;
@@ -392,14 +341,14 @@ ChildResult run_child(const Child& child) {
   if (exchanged == Exchanged::over_limit) {
     result.over_limit = true;
     result.err_over_limit = captures[1].over;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    kill_group(pid);
   }
   in_write.reset();
   captures[0].fd.reset();
   captures[1].fd.reset();
   if (exchanged == Exchanged::timed_out || !ended_by(pid, deadline)) {
     result.timed_out = true;
-    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    kill_group(pid);
   }
   result.exit_code = reap_registered(pid);
   return result;

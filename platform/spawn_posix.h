@@ -15,8 +15,10 @@ struct ChildSpec {
   int in = -1;                    // descriptors for the child's 0, 1 and 2;
   int out = -1;                   // -1 means /dev/null
   int err = -1;
-  // Killed as soon as this program ends, however it ends; for the program's own
-  // transfers (run_child). Off for what must outlive it, such as what xdg-open starts.
+  // Killed as soon as this program ends, however it ends, and started in a session of
+  // its own (a process group of its own, no controlling terminal), so that what it starts
+  // can be ended with it; for the program's own transfers (run_child). Off for what must
+  // outlive it, such as what xdg-open starts.
   bool ends_with_program = false;
 };
 

@@ -8,6 +8,8 @@ tidewell_test(child_time_limit unit
   SOURCES app/child_time_limit_test.cpp)
 tidewell_test(children_die unit
   SOURCES app/children_die_test.cpp)
+tidewell_test(child_end unit
+  SOURCES app/child_end_test.cpp)
 tidewell_test(form1_commands display
   SOURCES app/form1_commands_test.cpp panel/fake_panel.cpp ${FORM1_UI_SUPPORT}
   LINK tidewell_app

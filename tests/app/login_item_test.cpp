@@ -255,7 +255,12 @@ TEST_F(LoginFolders, AnAwkwardExecutablePathStartsFromItsEntry) {
   rv::platform::set_env_entry(env, "TIDEWELL_TEST_RECORD", record);
   rv::platform::set_env_entry(env, "GTEST_ALSO_RUN_DISABLED_TESTS", "1");
   rv::platform::set_env_entry(env, "GTEST_FILTER", "LoginChild.DISABLED_Record");
-  ASSERT_EQ(run_child({"gio", "launch", entry_}, &out, env), 0) << out;
+  // The program started inherits gio's streams and goes on after gio has ended: a file,
+  // which it can still write to then, unlike a pipe whose reader has gone.
+  const std::string said = tmp_.file("gio.txt");
+  ASSERT_EQ(
+      run_child({"sh", "-c", "exec gio launch \"$0\" >\"$1\" 2>&1", entry_, said}, nullptr, env), 0)
+      << read_text(said);
   for (int i = 0; i < 100 && read_text(record).find("-iconic\n") == std::string::npos; ++i)
     usleep(50 * 1000);
   EXPECT_EQ(read_text(record), exe + "\niconic\n" + exe + "\n-iconic\n");

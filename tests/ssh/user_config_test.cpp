@@ -469,3 +469,26 @@ TEST(UserSshConfig, OnlyTheRouteIsTheUsers) {
     std::remove(ran.c_str());
   }
 }
+
+// A helper of ssh's that outlives it: ssh hands its standard error to its ProxyCommand,
+// here a relay that ends with ssh but whose own background sleep holds that stream for
+// 20 s more. The run ends with ssh: its listing and its dump take about as long as
+// without the helper.
+TEST(UserSshConfig, AHelperThatOutlivesSshNeverHoldsTheRun) {
+  NEED_RIG();
+  // The relay ignores the SIGHUP that ssh sends it at its end, so that it ends its reading
+  // half itself and no process holds the connection after ssh.
+  ClientUser client(rig,
+                    "Host *\n    ProxyCommand /bin/bash -c 'sleep 20 & trap \"\" HUP; "
+                    "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n"
+                    "    IdentityFile ~/.ssh/rig_key\n");
+  ASSERT_EQ(client.error(), "");
+  const auto start = std::chrono::steady_clock::now();
+  const uitest::Outcome o = client.live("127.0.0.1", {{"QEL_VXQBK_SSH_KEY", client.key()}});
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_TRUE(std::regex_match(o.out, listed_and_dumped())) << o.out;
+  EXPECT_LT(took, 10.0);
+  std::printf("a listing and a dump through the ProxyCommand: %.1f s\n", took);
+}

@@ -50,6 +50,21 @@ inline std::vector<long> processes_of(unsigned uid) {
   return pids;
 }
 
+// The live processes whose environment holds the entry ("NAME=value"), as /proc shows
+// them: what a test's child started, however far it went (another group or session,
+// adopted by init). Not zombies, whose environment reads empty.
+inline std::vector<long> processes_with_env(const std::string& entry) {
+  std::vector<long> pids;
+  const std::string want = entry + '\0';
+  for (const auto& entry_path : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry_path.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string env = '\0' + read_text(entry_path.path().string() + "/environ");
+    if (env.find('\0' + want) != std::string::npos) pids.push_back(std::stol(name));
+  }
+  return pids;
+}
+
 // The id of a process that has ended and been reaped: a child that exits at once. Ids
 // are handed out in turn, so no other process takes it over within a test's time.
 inline long dead_pid() {
