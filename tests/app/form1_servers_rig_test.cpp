@@ -44,14 +44,22 @@ const std::string kConnected =
                {"2", "compras, ventas"});
 
 
-bool pump_until(const std::function<bool()>& done, double seconds) {
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    Fl::wait(0.05);
-  }
-  return true;
+// An ssh configuration whose route takes three seconds, then relays to the host. The half
+// that reads the connection goes with the other, and neither holds ssh's standard error,
+// so ssh's end is the call's end.
+bool write_slow_route(const std::string& config) {
+  return write_text(config,
+                    "Host *\n    ProxyCommand /bin/bash -c 'exec 2>/dev/null; sleep 3; "
+                    "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n",
+                    0600);
+}
+
+// Whether known_hosts holds a key of the rig's address, hashed or not.
+bool rig_key_recorded(const rig::Rig& rig, const std::string& known_hosts) {
+  std::string found;
+  return run_child({"ssh-keygen", "-F", "[127.0.0.1]:" + std::to_string(rig.port), "-f",
+                    known_hosts},
+                   &found) == 0;
 }
 
 // A new server at the rig, typed in.
@@ -92,7 +100,6 @@ void shot(Form1& f, const std::string& name) {
 
 class ServersRig : public Form1Test {
  protected:
-  static bool keys_settled(const Form1& f) { return f.key_cleanups.empty() && !f.forgetting; }
   Form1& open_live() {
     Form1& f = open();
     f.live = true;
@@ -216,7 +223,7 @@ TEST_F(ServersRig, AServerWhoseKeyChangedIsRemovedAndAddedAgain) {
     f.server_list->do_callback();
     press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
     ASSERT_TRUE(f.settings.servers.empty());
-    ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 40));
+    ASSERT_TRUE(pump_until([&] { return no_key_cleanup(f); }, 40));
     EXPECT_EQ(read_text(known_hosts), "");
   };
   remove_it();
@@ -239,12 +246,7 @@ TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
   NEED_RIG();
   TempFolder config_folder("sshconfig");
   const std::string config = config_folder.file("config");
-  // Three seconds, then a relay to the host. The half that reads the connection goes with
-  // the other, and neither holds ssh's standard error, so ssh's end is the listing's end.
-  ASSERT_TRUE(write_text(config,
-                         "Host *\n    ProxyCommand /bin/bash -c 'exec 2>/dev/null; sleep 3; "
-                         "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n",
-                         0600));
+  ASSERT_TRUE(write_slow_route(config));
   sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
   const std::string known_hosts = data.file("known_hosts");
   Form1& f = open_live();
@@ -255,16 +257,11 @@ TEST_F(ServersRig, AKeyRecordedAfterTheRemovalGoesOnceTheListingHasEnded) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_TRUE(f.settings.servers.empty());
   ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 60)) << f.status_text();
-  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
+  ASSERT_TRUE(pump_until([&] { return no_key_cleanup(f); }, 60));
   // The listing got through (its rows were dropped with the server).
   EXPECT_EQ(f.status_text(),
             rv::format(es_en("{0}: {1} bases de datos", "{0}: {1} databases"), {"", "2"}));
-  std::string found;
-  EXPECT_NE(run_child({"ssh-keygen", "-F", "[127.0.0.1]:" + std::to_string(rig.port), "-f",
-                       known_hosts},
-                      &found),
-            0)
-      << found;
+  EXPECT_FALSE(rig_key_recorded(rig, known_hosts)) << read_text(known_hosts);
 }
 
 // A run reaches its servers for as long as it lasts, hours maybe: a server removed while
@@ -274,40 +271,30 @@ TEST_F(ServersRig, AKeyRecordedByARunAfterTheRemovalGoesOnceTheRunHasEnded) {
   NEED_RIG();
   TempFolder config_folder("sshconfig");
   const std::string config = config_folder.file("config");
-  // As above: three seconds, then a relay that holds nothing past ssh's end.
-  ASSERT_TRUE(write_text(config,
-                         "Host *\n    ProxyCommand /bin/bash -c 'exec 2>/dev/null; sleep 3; "
-                         "exec 3<>/dev/tcp/%h/%p; cat <&3 & cat >&3; kill $!'\n",
-                         0600));
+  ASSERT_TRUE(write_slow_route(config));
   sshtest::FakeSsh ssh(sshtest::real_ssh_reading(config));
   TempFolder backups("backups");
   const std::string known_hosts = data.file("known_hosts");
-  const auto key_found = [&] {
-    std::string found;
-    return run_child({"ssh-keygen", "-F", "[127.0.0.1]:" + std::to_string(rig.port), "-f",
-                      known_hosts},
-                     &found) == 0;
-  };
   Form1& f = open_live();
   f.settings.folder = backups.path();
   type_new(f, rig, login("lento", rig.user, rig.key_file, ""));
   press(f, es_en("Guardar", "Save"));
   ASSERT_TRUE(pump_until([&] { return f.pending == 0; }, 60)) << f.status_text();
-  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
+  ASSERT_TRUE(pump_until([&] { return no_key_cleanup(f); }, 60));
   ASSERT_EQ(f.rows.size(), 2u) << f.status_text();
-  ASSERT_TRUE(key_found());
+  ASSERT_TRUE(rig_key_recorded(rig, known_hosts));
 
   f.start_run(0);
   ASSERT_TRUE(f.running);
   press_answering(f, es_en("Quitar", "Remove"), es_en("Sí", "Yes"));
   ASSERT_TRUE(f.settings.servers.empty());
   ASSERT_TRUE(pump_until([&] { return !f.running; }, 120)) << f.status_text();
-  ASSERT_TRUE(pump_until([&] { return keys_settled(f); }, 60));
+  ASSERT_TRUE(pump_until([&] { return no_key_cleanup(f); }, 60));
   // The dump got through after the removal: its ssh reached the server.
   const std::vector<std::string> stored = sshtest::list_tree(backups.path());
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].find(".part"), std::string::npos) << stored[0];
-  EXPECT_FALSE(key_found()) << read_text(known_hosts);
+  EXPECT_FALSE(rig_key_recorded(rig, known_hosts)) << read_text(known_hosts);
 }
 
 }  // namespace

@@ -163,21 +163,7 @@ class ServersDialog : public Form1Test {
   }
   // Pumps the window until the host-key clean-ups asked for have run on their thread.
   static bool keys_settled(Form1& f, double seconds = 30) {
-    for (int i = 0; i < int(seconds * 20); ++i) {
-      if (f.key_cleanups.empty() && !f.forgetting) return true;
-      Fl::wait(0.05);
-    }
-    return false;
-  }
-  // Pumps the window until `done` holds, for at most that long.
-  static bool pump_until(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      Fl::wait(0.05);
-    }
-    return true;
+    return pump_until([&] { return no_key_cleanup(f); }, seconds);
   }
   std::string secret(int id) const { return rv::read_secret(rv::server_secret_name(id)); }
   bool secret_file(int id) const {

@@ -12,6 +12,8 @@
 #include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Secret_Input.H>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/form1.h"
@@ -90,3 +92,17 @@ inline void type(Form1& f, const Fields& v) {
   f.server_key_input->value(v.key.c_str());
   f.server_password_input->value(v.password.c_str());
 }
+
+// Pumps the window until `done` holds, for at most that long; false when it never did.
+inline bool pump_until(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    Fl::wait(0.05);
+  }
+  return true;
+}
+
+// No host-key clean-up waits or runs on its thread.
+inline bool no_key_cleanup(const Form1& f) { return f.key_cleanups.empty() && !f.forgetting; }

@@ -35,6 +35,18 @@ struct Case {
   std::string before, after;
 };
 
+// Each removal in a data folder of its own.
+template <size_t N>
+void expect_removals(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDataFolder data;
+    ASSERT_TRUE(write_text(data.file("known_hosts"), c.before));
+    EXPECT_EQ(rv::forget_host_keys(c.gone, c.staying), "");
+    EXPECT_EQ(read_text(data.file("known_hosts")), c.after);
+  }
+}
+
 }  // namespace
 
 TEST(KnownHosts, TheNamesSshRecordsAHostUnder) {
@@ -125,13 +137,7 @@ TEST(KnownHosts, StayingServersAreKnownByTheNamesTheirHostResolvesTo) {
       {"the address in other letters stays", server_at("SomeAlias", 2200),
        {server_at("somealias", 2200)}, upper_line, upper_line},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDataFolder data;
-    ASSERT_TRUE(write_text(data.file("known_hosts"), c.before));
-    EXPECT_EQ(rv::forget_host_keys(c.gone, c.staying), "");
-    EXPECT_EQ(read_text(data.file("known_hosts")), c.after);
-  }
+  expect_removals(cases);
 
   // A "Match exec" command runs with ssh's environment, which holds no secret.
   ::unlink(env_seen.c_str());
@@ -167,13 +173,7 @@ TEST(KnownHosts, TheTypedBareHostStaysWhenSshCannotTell) {
       {"the bare host when no server stays there", server_at("bare.test", 22),
        {server_at("127.0.0.3", 2292)}, "bare.test " + kKey + "\n" + other, other},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDataFolder data;
-    ASSERT_TRUE(write_text(data.file("known_hosts"), c.before));
-    EXPECT_EQ(rv::forget_host_keys(c.gone, c.staying), "");
-    EXPECT_EQ(read_text(data.file("known_hosts")), c.after);
-  }
+  expect_removals(cases);
 }
 
 // A configuration that holds `ssh -G` past its bound ("Match exec" of a command that takes
