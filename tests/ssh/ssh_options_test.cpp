@@ -15,7 +15,7 @@ namespace {
 
 rv::Server server(bool password) {
   rv::Server s;
-  s.host = "10.0.0.5";
+  s.host = "127.0.0.5";
   s.user = "keyuser";
   s.port = 2222;
   s.key_file = "/k/id_ed25519";
