@@ -1,8 +1,6 @@
 // How a download learns its HTTP status, its standard output being the file: which way
 // the installed curl supports, and the reading of the header dump for the older ones.
-#include <mutex>
-
-#include "engine/child_environment.h"
+#include "engine/asked_once.h"
 #include "engine/panel/curl.h"
 #include "engine/panel/curl_child.h"
 #include "engine/text/text.h"
@@ -34,7 +32,8 @@ std::string three_digits(int32_t status) {
 constexpr char kProbeMark[] = "status-channel-probe";
 constexpr double kProbeSeconds = 10;
 
-StatusChannel probe_status_channel() {
+// Whether curl writes the write-out's %{stderr} part to its standard error.
+bool knows_stderr_variable() {
   // A file URL reaches no network and no proxy; the write-out follows it either way.
   platform::Child probe = curl_child(std::string("url = \"file:///dev/null\"\nsilent\n") +
                                      "write-out = \"%{stderr}" + kProbeMark + "\"\n");
@@ -43,10 +42,9 @@ StatusChannel probe_status_channel() {
   probe.capture_limit = 64 * 1024;
   probe.time_limit = kProbeSeconds;
   const platform::ChildResult done = platform::run_child(probe);
-  const bool told = done.started && !done.timed_out && !done.over_limit &&
-                    done.err.find(kProbeMark) != std::string::npos &&
-                    done.out.find(kProbeMark) == std::string::npos;
-  return told ? StatusChannel::write_out : StatusChannel::header_dump;
+  return done.started && !done.timed_out && !done.over_limit &&
+         done.err.find(kProbeMark) != std::string::npos &&
+         done.out.find(kProbeMark) == std::string::npos;
 }
 
 }  // namespace
@@ -85,21 +83,9 @@ CurlRun run_download(const Request& request) {
 }
 
 StatusChannel download_status_channel() {
-  static std::mutex lock;
-  static bool asked = false;
-  static std::string asked_path;
-  static StatusChannel known = StatusChannel::header_dump;
-  // Keyed by PATH, where run_child looks for curl: another PATH may hold another curl.
-  std::string path;
-  for (const std::string& entry : child_environment())
-    if (starts_with(entry, "PATH=")) path = entry;
-  const std::lock_guard<std::mutex> hold(lock);
-  if (!asked || path != asked_path) {
-    known = probe_status_channel();
-    asked_path = path;
-    asked = true;
-  }
-  return known;
+  return asked_once("curl %{stderr}", [] { return knows_stderr_variable(); })
+             ? StatusChannel::write_out
+             : StatusChannel::header_dump;
 }
 
 }  // namespace rv

@@ -1,11 +1,9 @@
 #include "engine/ssh/ssh_options.h"
 
-#include <cstdlib>
-#include <map>
-#include <mutex>
+#include <set>
 
+#include "engine/asked_once.h"
 #include "engine/child_environment.h"
-#include "engine/environment_names.h"
 #include "engine/ssh/ssh.h"
 #include "platform/process.h"
 
@@ -15,47 +13,31 @@ namespace {
 // `ssh -G -F none` reads nothing and connects nowhere: it answers at once.
 constexpr double kAskSeconds = 5;
 
-struct Answers {
-  std::map<std::string, bool> known;  // by option
-  bool silent = false;                // an ask timed out: the others would too
-};
-
-struct AnswerBook {
-  std::mutex lock;
-  std::map<std::string, Answers> by_path;  // by the PATH the ssh was found on
-};
-
-AnswerBook& answer_book() {
-  static AnswerBook* book = new AnswerBook;  // never destroyed: a worker may ask at exit
-  return *book;
+// The PATHs whose ssh let an ask time out: the others would too. Only touched by `ask`,
+// which asked_once runs under its lock.
+std::set<std::string>& silent_paths() {
+  static auto* paths = new std::set<std::string>;  // never destroyed: a worker may ask at exit
+  return *paths;
 }
 
 // ssh checks every -o before anything else and prints the configuration it would use.
-bool ask(const std::string& option, Answers& answers) {
-  if (answers.silent) return false;
+bool ask(const std::string& option) {
+  const std::string path = search_path();
+  if (silent_paths().count(path)) return false;
   platform::Child ssh;
   ssh.argv = {ssh_program(), "-G", "-F", "none", "-o", option, "x"};
   ssh.inherit_env = false;
   ssh.env = child_environment();
   ssh.time_limit = kAskSeconds;
   const platform::ChildResult done = platform::run_child(ssh);
-  answers.silent = done.timed_out;
+  if (done.timed_out) silent_paths().insert(path);
   return done.started && !done.timed_out && done.exit_code == 0;
 }
 
 }  // namespace
 
 bool ssh_knows(const std::string& option) {
-  const char* path = std::getenv(env::search_path);
-  AnswerBook& book = answer_book();
-  // Held while ssh answers: a second asker waits for that answer rather than ask again.
-  std::lock_guard<std::mutex> hold(book.lock);
-  Answers& answers = book.by_path[path ? path : ""];
-  const auto found = answers.known.find(option);
-  if (found != answers.known.end()) return found->second;
-  const bool known = ask(option, answers);
-  answers.known[option] = known;
-  return known;
+  return asked_once("ssh -o " + option, [&] { return ask(option); });
 }
 
 }  // namespace rv
